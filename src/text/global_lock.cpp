@@ -1,0 +1,10 @@
+#include "text/global_lock.h"
+
+namespace bv {
+
+std::recursive_mutex& GlobalLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace bv
