@@ -68,17 +68,18 @@ UString UpperText(UStringView text) {
   return out;
 }
 
-UString LowerText(UStringView text) {
+char16_t LowerChar(char16_t c) {
+  if (c < 0x80) return AsciiLowerChar(c);
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (!utf8 || (c >= 0xD800 && c <= 0xDFFF)) return c;
+  wint_t l = towlower_l(c, utf8);
+  return l < 0x10000 ? static_cast<char16_t>(l) : c;
+}
+
+UString LowerText(UStringView text) {
   UString out(text);
-  for (char16_t& c : out) {
-    if (c < 0x80) {
-      c = AsciiLowerChar(c);
-    } else if (utf8 && (c < 0xD800 || c > 0xDFFF)) {
-      wint_t l = towlower_l(c, utf8);
-      if (l < 0x10000) c = static_cast<char16_t>(l);
-    }
-  }
+  for (char16_t& c : out)
+    c = LowerChar(c);
   return out;
 }
 

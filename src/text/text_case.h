@@ -11,6 +11,7 @@ namespace bv {
 
 // Simple upper-case mapping of one UTF-16 code unit (a 65,536-entry table built once).
 char16_t UpperChar(char16_t c);
+char16_t LowerChar(char16_t c);
 UString UpperText(UStringView text);
 UString LowerText(UStringView text);
 
