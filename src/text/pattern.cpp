@@ -113,10 +113,14 @@ TArrStr split(UStringView source, UStringView splitStr, TRegExp* reg) {
     own = std::make_unique<TRegExp>();
     reg = own.get();
   }
-  reg->SetOptions(options == 0 ? kRegDefaultOptions : options);
-  reg->SetRegEx(expression);
-  reg->SetSubject(source);
-  return reg->SplitSubject();
+  try {
+    reg->SetOptions(options == 0 ? kRegDefaultOptions : options);
+    reg->SetRegEx(expression);
+    reg->SetSubject(source);
+    return reg->SplitSubject();
+  } catch (const RegexError&) {
+    return TArrStr{UString(source)};  // a bad expression separates nothing
+  }
 }
 
 UString getmidstr(UStringView source, UStringView startStr, UStringView overStr, bool canSkipOver) {

@@ -3,7 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include "text/pattern.h"
+#include "text/regex_ops.h"
 #include "text/text_case.h"
 
 namespace bv {
@@ -320,7 +320,12 @@ std::vector<UString> TRegExp::Split(UStringView source, UStringView pattern) {
   UString expression(pattern);
   size_t first = expression.find_first_not_of(u" \t\r\n");
   if (first == UString::npos || expression[first] != u'/') expression = u"/" + expression + u"/is";
-  return split(source, expression, this);
+  int options = 0;
+  if (!ParseRegexLiteral(expression, options)) return {UString(source)};
+  SetOptions(options == 0 ? kRegDefaultOptions : options);
+  SetRegEx(expression);
+  SetSubject(source);
+  return SplitSubject();  // unlike the host's split, an engine error is raised
 }
 
 UString TRegExp::Matchs(int n) {

@@ -84,6 +84,7 @@ TEST(Split, PlainAndRegexSeparators) {
   EXPECT_EQ(split(u"aXbxc", u"/x/m"), (TArrStr{u"aXb", u"c"}));
   EXPECT_EQ(split(u"aXbxc", u"/x/z"), (TArrStr{u"a", u"b", u"c"}));
   EXPECT_EQ(split(u"abc", u"\\d"), TArrStr{u"abc"});
+  EXPECT_EQ(split(u"a)b", u"/)/i"), TArrStr{u"a)b"});  // a bad expression separates nothing
 }
 
 TEST(GetMidStr, MarkersFoundIgnoringCase) {

@@ -143,6 +143,7 @@ TEST(RegExpObject, ReplaceAndSplit) {
   // Split is always by expression: a plain pattern is wrapped with options i + s.
   EXPECT_EQ(reg.Split(u"aXbxc", u"x"), (std::vector<UString>{u"a", u"b", u"c"}));
   EXPECT_EQ(reg.Split(u"a1b", u"/\\d/m"), (std::vector<UString>{u"a", u"b"}));
+  EXPECT_THROW(reg.Split(u"a)b", u")"), RegexError);
 }
 
 TEST(RegExpObject, AnyNewlineAndLoneSurrogates) {
