@@ -1,5 +1,7 @@
 #include "text/codepage.h"
 
+#include "text/charset_gbk.h"
+
 #include <iconv.h>
 
 #include <atomic>
@@ -19,7 +21,7 @@ const char* IconvName(int codePage) {
     case kCodePageShiftJis:
       return "CP932";
     case kCodePageBig5:
-      return "BIG5";
+      return "CP950";
     case kCodePageUtf16Le:
       return "UTF-16LE";
     case kCodePageUtf8:
@@ -61,6 +63,7 @@ bool IsKnownCodePage(int codePage) {
 UString DecodeCodePage(std::string_view bytes, int codePage) {
   if (!IsKnownCodePage(codePage)) codePage = SystemCodePage();
   if (codePage == kCodePageUtf8) return Utf8ToText(bytes);
+  if (codePage == kCodePageGbk) return gbk::Decode(bytes);
   if (codePage == kCodePageUtf16Le) {
     UString out(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
@@ -105,6 +108,7 @@ UString DecodeCodePage(std::string_view bytes, int codePage) {
 std::string EncodeCodePage(UStringView text, int codePage) {
   if (!IsKnownCodePage(codePage)) codePage = SystemCodePage();
   if (codePage == kCodePageUtf8) return TextToUtf8(text);
+  if (codePage == kCodePageGbk) return gbk::Encode(text, true);
   if (codePage == kCodePageUtf16Le) {
     std::string out(text.size() * 2, '\0');
     for (size_t i = 0; i < text.size(); ++i) {

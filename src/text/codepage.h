@@ -23,11 +23,13 @@ void SetSystemCodePage(int codePage);
 // True for the code pages this build can convert.
 bool IsKnownCodePage(int codePage);
 
-// Bytes to text. 936 decodes as GB18030 so that nothing valid is lost. Undecodable bytes become
-// U+FFFD; an unknown code page decodes as the system code page.
+// Bytes to text. 936 decodes as GB18030 so that nothing valid is lost, except the single byte
+// 0x80, which is the euro sign as in GBK. Undecodable bytes become U+FFFD; an unknown code page
+// decodes as the system code page.
 UString DecodeCodePage(std::string_view bytes, int codePage);
 
-// Text to bytes. Characters the code page cannot hold become "?".
+// Text to bytes. Characters the code page cannot hold become "?"; 936 writes characters outside
+// GBK as GB18030 four-byte codes and the euro sign as 0x80.
 std::string EncodeCodePage(UStringView text, int codePage);
 
 inline UString AnsiToText(std::string_view bytes) {

@@ -1,0 +1,34 @@
+// Deciding and decoding the encoding of downloaded or stored bytes, and the UTF-8 byte-string
+// pair offered to scripts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/codepage.h"
+#include "text/ustring.h"
+
+namespace bv {
+
+// "No code page" for BytesToText: the bytes decide between UTF-8 and the ANSI code page.
+inline constexpr int kNoCodePage = 0;
+
+// The code page of a page from its meta declaration (searched in the head, or the first 500
+// characters), else from the response header's charset, else UTF-8. Any charset beginning with
+// "gb" means 936; "iso-8859-1" in the header is taken for GBK.
+int SniffEncoding(UStringView page, UStringView headerCharset);
+
+// Bytes to text. With a code page, a byte-order mark (UTF-8, UTF-16 LE or BE) overrides it and is
+// skipped. With kNoCodePage, valid UTF-8 decodes as UTF-8 and anything else in the ANSI code page.
+UString BytesToText(std::string_view bytes, int codePage);
+
+// Strict UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// The UTF-8 bytes of a text, as a byte string.
+std::string utf8encode(UStringView text);
+// A byte string decoded as UTF-8; a text is first turned into bytes in the ANSI code page.
+UString utf8decode(std::string_view bytes);
+UString utf8decode(UStringView text);
+
+}  // namespace bv
