@@ -34,34 +34,42 @@ CutPattern CutMatchPattern(UStringView pattern, UStringView maskhide, UStringVie
   return cut;
 }
 
-UString MatchCut(UStringView source, const CutPattern& cut, UStringView contact,
-                 bool returnallstr) {
-  UString result;
-  size_t consumed = 0;
+struct CutMatch {
+  bool found = false;
   size_t spanStart = 0;  // 0-based
+  size_t spanEnd = 0;    // one past the last consumed character
+  UString captures;
+};
+
+// Scans from `from`: equal to scanning the whole source whenever no occurrence of the first piece
+// lies before `from` (the first piece must then not be empty).
+CutMatch MatchCut(UStringView source, const CutPattern& cut, UStringView contact, size_t from = 0) {
+  CutMatch m;
+  size_t consumed = from;
   const size_t last = cut.pieces.size() - 1;
   for (size_t i = 0; i <= last; ++i) {
-    if (consumed >= source.size()) return UString();
+    if (consumed >= source.size()) return CutMatch();
     const UString& piece = cut.pieces[i];
     if (piece.empty()) {
-      if (i == 0) continue;             // span starts at the first character
-      if (i != last) return UString();  // two adjacent masks
-      result.append(source.substr(consumed));
+      if (i == 0) continue;              // span starts at the first character
+      if (i != last) return CutMatch();  // two adjacent masks
+      m.captures.append(source.substr(consumed));
       consumed = source.size();
       break;
     }
     // First occurrence only: later pieces are searched after it, never before.
     size_t at = FindAsciiCaseless(source, piece, consumed);
-    if (at == UStringView::npos) return UString();
-    if (i == 0) spanStart = at;
+    if (at == UStringView::npos) return CutMatch();
+    if (i == 0) m.spanStart = at;
     if (i > 0 && cut.captures[i - 1]) {
-      if (!result.empty()) result.append(contact);
-      result.append(source.substr(consumed, at - consumed));
+      if (!m.captures.empty()) m.captures.append(contact);
+      m.captures.append(source.substr(consumed, at - consumed));
     }
     consumed = at + piece.size();
   }
-  if (returnallstr) return UString(source.substr(spanStart, consumed - spanStart));
-  return result;
+  m.found = true;
+  m.spanEnd = consumed;
+  return m;
 }
 
 TArrStr SplitPlain(UStringView source, UStringView splitStr) {
@@ -101,7 +109,10 @@ UString match(UStringView aSource, UStringView aPattern, UStringView contact, US
   } catch (const RegexError&) {
     return UString();  // a mask written as a bad expression cuts nothing and matches nothing
   }
-  return MatchCut(aSource, cut, contact, returnallstr);
+  CutMatch m = MatchCut(aSource, cut, contact);
+  if (!m.found) return UString();
+  if (returnallstr) return UString(aSource.substr(m.spanStart, m.spanEnd - m.spanStart));
+  return std::move(m.captures);
 }
 
 TArrStr split(UStringView source, UStringView splitStr, TRegExp* reg) {
@@ -178,23 +189,30 @@ UString replacecontent(UStringView content, UStringView pattern, UStringView tar
   if (Pos(u"[*]", pattern) == 0 && Pos(u"(*)", pattern) == 0)
     return ReplaceAllText(result, pattern, target);
 
-  // Each pass replaces the first span the pattern matches (and its copies). A replacement that
-  // the pattern matches again would be found by every later pass for ever, so such a pass is the
-  // last; the pass and growth limits only guard against combinations nobody writes.
+  CutPattern cut = CutMatchPattern(pattern, u"[*]", u"(*)");
+  // Each pass replaces the first span the pattern matches (and its copies). Text before that span
+  // is unchanged by the pass, so the next pass may start just before it instead of at the start
+  // (a join across the span can only begin within one first-piece length of it).
+  // A replacement that the pattern matches again would be found by every later pass for ever, so
+  // such a pass is the last; the pass and growth limits only guard against combinations nobody
+  // writes.
   const size_t growthLimit = content.size() * 64 + (1u << 20);
   const bool targetUsesCaptures = Pos(u"$1", target) != 0;
+  const size_t firstPiece = cut.pieces.front().size();
+  size_t from = 0;
   for (int pass = 0; pass < 1000000; ++pass) {
-    UString whole = match(result, pattern, u"", u"[*]", u"(*)", true);
-    if (whole.empty()) break;
+    CutMatch m = MatchCut(result, cut, u"||", from);
+    if (!m.found || m.spanEnd == m.spanStart) break;
+    UStringView whole = UStringView(result).substr(m.spanStart, m.spanEnd - m.spanStart);
     UString replacement(target);
-    if (targetUsesCaptures)
-      replacement =
-          ReplaceAllText(target, u"$1", match(result, pattern, u"||", u"[*]", u"(*)", false));
-    UString next = ReplaceAllText(result, whole, replacement);
+    if (targetUsesCaptures) replacement = ReplaceAllText(target, u"$1", m.captures);
+    UString next = result.substr(0, m.spanStart) +
+                   ReplaceAllText(UStringView(result).substr(m.spanStart), whole, replacement);
     if (next == result) break;
     result = std::move(next);
     if (!match(replacement, pattern, u"", u"[*]", u"(*)", true).empty()) break;
     if (result.size() > growthLimit) break;
+    if (firstPiece > 0) from = m.spanStart >= firstPiece ? m.spanStart - firstPiece + 1 : 0;
   }
   return result;
 }
