@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -60,6 +62,35 @@ TEST(BytesToText, WithoutCodePageValidUtf8ElseAnsi) {
   EXPECT_EQ(BytesToText("\xD6\xD0\xCE\xC4", kNoCodePage), u"\u4e2d\u6587");
   EXPECT_EQ(BytesToText("plain", kNoCodePage), u"plain");
   EXPECT_EQ(BytesToText("", kNoCodePage), u"");
+}
+
+// Pages written by iconv in each encoding go through the road a download takes: sniff the head
+// read as ANSI text, then decode.
+TEST(BytesToText, DecodesSniffedPagesOfEachEncoding) {
+  struct Case {
+    const char* file;
+    int codePage;
+    const char16_t* title;
+    const char16_t* content;
+  } cases[] = {
+      {"page_gbk.html", kCodePageGbk, u"第一百二十三章 风起云涌", u"“这本书的作者是谁？”€"},
+      {"page_gb2312.html", kCodePageGbk, u"第一百二十三章 风起云涌", u"“这本书的作者是谁？”"},
+      {"page_big5.html", kCodePageBig5, u"第一百二十三章 風起雲湧", u"「這本書的作者是誰？」"},
+      {"page_shift_jis.html", kCodePageShiftJis, u"第百二十三章 風起雲湧",
+       u"「この本の作者は誰？」"},
+      {"page_utf8_undeclared.html", kCodePageUtf8, u"第一百二十三章 风起云涌",
+       u"“这本书的作者是谁？”€"},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(BV_TEST_DATA_DIR) + "/charset/" + c.file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    const int codePage = SniffEncoding(AnsiToText(bytes), u"");
+    EXPECT_EQ(codePage, c.codePage) << c.file;
+    const UString text = BytesToText(bytes, codePage);
+    EXPECT_NE(text.find(UString(u"<title>") + c.title + u"</title>"), UString::npos) << c.file;
+    EXPECT_NE(text.find(c.content), UString::npos) << c.file;
+  }
 }
 
 TEST(Utf8, ValidityIsStrict) {
