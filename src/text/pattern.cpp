@@ -193,25 +193,29 @@ UString replacecontent(UStringView content, UStringView pattern, UStringView tar
   // Each pass replaces the first span the pattern matches (and its copies). Text before that span
   // is unchanged by the pass, so the next pass may start just before it instead of at the start
   // (a join across the span can only begin within one first-piece length of it).
-  // A replacement that the pattern matches again would be found by every later pass for ever, so
-  // such a pass is the last; the pass and growth limits only guard against combinations nobody
-  // writes.
+  // A match that overlaps the replacement just written means the pattern matches its own output
+  // and would do so for ever: the loop ends there with the text reached. Removal always ends, as
+  // the text shrinks; the pass and growth limits only guard against combinations nobody writes.
   const size_t growthLimit = content.size() * 64 + (1u << 20);
+  const size_t passLimit = content.size() * 2 + 16;
   const bool targetUsesCaptures = Pos(u"$1", target) != 0;
   const size_t firstPiece = cut.pieces.front().size();
   size_t from = 0;
-  for (int pass = 0; pass < 1000000; ++pass) {
+  size_t insertedStart = 0;
+  size_t insertedEnd = 0;
+  for (size_t pass = 0; pass < passLimit; ++pass) {
     CutMatch m = MatchCut(result, cut, u"||", from);
     if (!m.found || m.spanEnd == m.spanStart) break;
+    if (m.spanStart < insertedEnd && m.spanEnd > insertedStart) break;
     UStringView whole = UStringView(result).substr(m.spanStart, m.spanEnd - m.spanStart);
     UString replacement(target);
     if (targetUsesCaptures) replacement = ReplaceAllText(target, u"$1", m.captures);
     UString next = result.substr(0, m.spanStart) +
                    ReplaceAllText(UStringView(result).substr(m.spanStart), whole, replacement);
-    if (next == result) break;
+    if (next == result || next.size() > growthLimit) break;
     result = std::move(next);
-    if (!match(replacement, pattern, u"", u"[*]", u"(*)", true).empty()) break;
-    if (result.size() > growthLimit) break;
+    insertedStart = m.spanStart;
+    insertedEnd = m.spanStart + replacement.size();
     if (firstPiece > 0) from = m.spanStart >= firstPiece ? m.spanStart - firstPiece + 1 : 0;
   }
   return result;
