@@ -1,0 +1,152 @@
+#include "text/html_text.h"
+
+#include "text/pattern.h"
+#include "text/regexp.h"
+#include "text/text_case.h"
+#include "text/url_common.h"
+#include "text/url_encoding.h"
+
+namespace bv {
+
+namespace {
+
+struct Entity {
+  const char16_t* from;
+  const char16_t* to;
+};
+
+// Applied in this order. "&amp;" twice on purpose: the second turns what the first produced from
+// "&amp;amp;" into ";". "&reg;" gives the registered sign itself.
+constexpr Entity kEntities[] = {
+    {u"&nbsp;", u" "},        {u"&amp;", u"&"},        {u"&lt;", u"<"},
+    {u"&gt;", u">"},          {u"&amp;", u";"},        {u"&quot;", u"\""},
+    {u"&acute;", u"'"},       {u"&reg;", u"\u00ae"},   {u"&times;", u"\u00d7"},
+    {u"&divide;", u"\u00f7"}, {u"&rdquo;", u"\u201d"}, {u"&ldquo;", u"\u201c"},
+    {u"&lsquo;", u"\u2018"},  {u"&rsquo;", u"\u2019"}, {u"&hellip;", u"\u2026"},
+    {u"&mdash;", u"\u2014"},
+};
+
+constexpr char16_t kBlockElements[] =
+    u"<(head|script|iframe|frame|noscript|noframes|option|style)[\\s\\S]*?<\\/\\1>";
+constexpr char16_t kLineBreakTags[] =
+    u"<(br|hr|li|ol|ul|dl|h\\d|dd|dt|center|form|table|tr|marquee|div|pre|p|blockquote).*?>";
+// The attribute part "(?:\"|'[^\"]*\"|'[^']*'|[^>'\"]*)+" with its character run made
+// possessive: splitting a run differently never changes what follows it, and without this a tag
+// that never closes would make the engine try every split.
+constexpr char16_t kKnownTags[] =
+    u"<(HTML|TITLE|HEAD|BODY|H\\d+|DIV|BLOCKQUOTE|EM|STRONG|CITE|CODE|SAMP|ABBR|KBD|VAR|DFN|"
+    u"ADDRESS|BIG|SMALL|B|I|U|S|SUB|SUP|TT|PRE|CENTER|LINK|FONT|BASEFONT|A|MAP|IMG|AREA|EMBED|P|"
+    u"HR|NOBR|WBR|UL|LI|OL|DL|DT|DD|MENU|DIR|BR|FORM|INPUT|SELECT|OPTION|TEXTAREA|TABLE|TR|TD|TH|"
+    u"CAPTION|FRAMESET|FRAME|NOFRAMES|ISINDEX|BASE|LINK|META|IFRAME|LABEL)"
+    u"(?:\"|'[^\"]*\"|'[^']*'|[^>'\"]*+)+>";
+
+void ReplaceAll(TRegExp& reg, UString& s, UStringView expression, UStringView target) {
+  try {
+    reg.SetRegEx(expression);
+    reg.SetSubject(s);
+    if (reg.ReplaceAll(target)) s = reg.Subject();
+  } catch (const RegexError&) {
+    // An expression the engine gives up on (match limit) leaves the text as it was.
+  }
+}
+
+bool Matches(TRegExp& reg, UStringView s, UStringView expression) {
+  try {
+    reg.SetRegEx(expression);
+    reg.SetSubject(s);
+    return reg.FindFirst();
+  } catch (const RegexError&) {
+    return false;
+  }
+}
+
+void ReplaceEvery(UString& s, UStringView what, UStringView with) {
+  size_t at = s.find(what);
+  if (at == UString::npos) return;
+  UString out;
+  size_t copied = 0;
+  for (; at != UString::npos; at = s.find(what, at + what.size())) {
+    out.append(s, copied, at - copied);
+    out.append(with);
+    copied = at + what.size();
+  }
+  out.append(s, copied);
+  s = std::move(out);
+}
+
+// Steps shared by both paths: blank-line folding, then the white-space clean-up of `freespace`.
+UString FinishText(UString s, int freespace, TRegExp& reg) {
+  s = TrimText(s);
+  while (s.find(u"\r\n\r\n") != UString::npos)
+    ReplaceEvery(s, u"\r\n\r\n", u"\r\n");
+  if (freespace == 1) {
+    // A line holding only white space vanishes together with its break.
+    while (Matches(reg, s, u"(\\r\\n)[\\s\u3000]*(\\r\\n)"))
+      ReplaceAll(reg, s, u"(\\r\\n)[\\s\u3000]*(\\r\\n)", u"\r\n");
+  } else if (freespace >= 2) {
+    ReplaceAll(reg, s, u"(\\r\\n)[\\s\u3000]+", u"$1");
+    ReplaceAll(reg, s, u"[\\s\u3000]+(\\r\\n)", u"$1");
+    // Every full-width space at the start and end of each line, the first line included.
+    ReplaceAll(reg, s, u"^\u3000+|\u3000+$", u"");
+  }
+  return TrimText(s);
+}
+
+}  // namespace
+
+UString DecodeCharRefs(UStringView s) {
+  if (s.find(u"&#") == UStringView::npos) return UString(s);
+  UString out;
+  out.reserve(s.size());
+  size_t i = 0;
+  for (size_t at = s.find(u"&#"); at != UStringView::npos; at = s.find(u"&#", i)) {
+    out.append(s.substr(i, at - i));
+    size_t digitsStart = at + 2;
+    size_t digits = 0;
+    while (digits < 7 && digitsStart + digits < s.size() && s[digitsStart + digits] >= u'0' &&
+           s[digitsStart + digits] <= u'9')
+      ++digits;
+    if (digits > 0) {
+      unsigned long value = 0;
+      for (size_t k = 0; k < digits; ++k)
+        value = value * 10 + (s[digitsStart + k] - u'0');
+      out.push_back(static_cast<char16_t>(value % 65536));
+      i = digitsStart + digits + 1;  // the ";" (or whatever stands there) goes too
+    } else {
+      out.append(u"&#");
+      i = digitsStart + 1;  // so "&#x41;" loses its "x"
+    }
+    if (i > s.size()) i = s.size();
+  }
+  out.append(s.substr(i));
+  return out;
+}
+
+UString html2txt(UStringView source, int freespace, bool /*useIE*/) {
+  if (TrimText(source).empty()) return UString(source);
+  UString s(source);
+  for (const Entity& e : kEntities)
+    if (s.find(e.from) != UString::npos) s = ReplaceAllText(s, e.from, e.to);
+  if (PosText(u"\\u", s) > 0 || PosText(u"%u", s) > 0) s = unescape(s);
+  if (s.find(u'<') == UString::npos || s.find(u'>') == UString::npos)
+    return s.find(u"&#") != UString::npos ? DecodeCharRefs(s) : s;
+
+  ReplaceEvery(s, u"\r", u"");
+  ReplaceEvery(s, u"\n", u"");
+  ReplaceEvery(s, u"\t", u" ");
+  if (PosText(u"<!--[if", s) > 0) s = replacecontent(s, u"<!--[if[*]]>(*)<![endif]-->", u"");
+  if (s.find(u"<!--") != UString::npos) s = replacecontent(s, u"<!--(*)-->", u"");
+  if (PosText(u"<?xml", s) > 0) s = replacecontent(s, u"<?xml(*)>", u"");
+  if (PosText(u"<!DOC", s) > 0) s = replacecontent(s, u"<!doc(*)>", u"");
+
+  TRegExp reg;
+  reg.SetOptions(kRegCaseless | kRegMultiLine);
+  ReplaceAll(reg, s, kBlockElements, u"");
+  ReplaceAll(reg, s, kLineBreakTags, u"\r\n");
+  ReplaceAll(reg, s, kKnownTags, u"");
+  if (s.find(u"</") != UString::npos) s = replacecontent(s, u"</(*)>", u"");
+  s = DecodeCharRefs(s);
+  return FinishText(std::move(s), freespace, reg);
+}
+
+}  // namespace bv

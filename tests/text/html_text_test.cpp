@@ -1,0 +1,126 @@
+#include "text/html_text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "text/text_case.h"
+
+namespace bv {
+namespace {
+
+UString ReadFixture(const char* name) {
+  std::ifstream in(std::string(BV_TEST_DATA_DIR) + "/html/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return Utf8ToText(bytes.str());
+}
+
+TEST(Html2Txt, EntitiesTagsAndLineBreaks) {
+  struct Case {
+    const char16_t* html;
+    int freespace;
+    const char16_t* text;
+  } cases[] = {
+      // Entities are decoded before tags go, so a decoded tag is removed too.
+      {u"a &lt;b&gt; c", 0, u"a  c"},
+      // Without tag brackets: entities only, untrimmed.
+      {u"5 &gt; 3", 0, u"5 > 3"},
+      {u" x ", 0, u" x "},
+      {u"a&amp;amp;b", 0, u"a;b"},
+      {u"&reg; &times; &hellip;", 0, u"\u00ae \u00d7 \u2026"},
+      {u"<p>A</p><p>B</p>", 0, u"A\r\nB"},
+      {u"&#20320;&#22909;", 0, u"\u4f60\u597d"},
+      {u"&#65abc", 0, u"Abc"},
+      {u"<b>x</b><script>var a='<p>';</script><STYLE>p{}</STYLE>y", 0, u"xy"},
+      {u"a<br>b<br/>c<hr class=\"x\">d", 0, u"a\r\nb\r\nc\r\nd"},
+      {u"<!--[if IE]><p>old</p><![endif]--><!-- note -->t<!DOCTYPE html>", 0, u"t"},
+      // Unknown tags keep their opening tag; closing tags always go.
+      {u"<nav id=\"n\">menu</nav>", 0, u"<nav id=\"n\">menu"},
+      {u"<a title='x>y' href=\"u\">link</a>", 0, u"link"},
+      {u"<p>\u3000\u3000one</p><p> </p><p>\u3000two </p>", 0, u"\u3000\u3000one\r\n \r\n\u3000two"},
+      {u"<p>\u3000\u3000one</p><p> </p><p>\u3000two </p>", 1, u"\u3000\u3000one\r\n\u3000two"},
+      {u"<p>\u3000\u3000one</p><p> </p><p>\u3000two </p>", 2, u"one\r\ntwo"},
+      {u"tab\there<br>\r\nnext", 0, u"tab here\r\nnext"},
+      {u"%u4F60<b>x</b>", 0, u"\u4f60x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(html2txt(c.html, c.freespace), c.text)
+        << TextToUtf8(c.html) << " freespace=" << c.freespace;
+}
+
+TEST(DecodeCharRefs, DigitsAndHexadecimal) {
+  EXPECT_EQ(DecodeCharRefs(u"no refs"), u"no refs");
+  EXPECT_EQ(DecodeCharRefs(u"&#x41;"), u"&#41;");  // hexadecimal loses its x
+  EXPECT_EQ(DecodeCharRefs(u"&#65"), u"A");        // digits at the very end
+  EXPECT_EQ(DecodeCharRefs(u"&#65601;"), u"A");    // modulo 65536
+  EXPECT_EQ(DecodeCharRefs(u"&#12345678;x"), UString(1, char16_t(1234567 % 65536)) + u";x");
+  EXPECT_EQ(DecodeCharRefs(u"a&#"), u"a&#");
+}
+
+TEST(AnalyzeTitle, TitleAndHeadings) {
+  EXPECT_EQ(analyzetitle(u"<html><title>Book-Site</title></html>"), u"<title>Book");
+  EXPECT_EQ(analyzetitle(u"<html><body>no title</body></html>"), u"");
+  // The heading that repeats the title's words wins over the site name.
+  UString page =
+      u"<title>Chapter 12 Storm_Site</title><h1>Chapter 12 Storm</h1>"
+      u"<h2>Site news</h2><p>Chapter 12 Storm begins</p>";
+  EXPECT_EQ(analyzetitle(page), u"<h1>Chapter 12 Storm</h1>");
+  EXPECT_EQ(html2txt(analyzetitle(ReadFixture("chapter_gbk_site.html"))),
+            u"\u7b2c\u5341\u4e8c\u7ae0 \u98ce\u8d77");
+}
+
+TEST(AnalyzeContent, FindsTheTextBlockAndMarksImages) {
+  const UString page = ReadFixture("chapter_gbk_site.html");
+  UString text = analyzecontent(page, u"http://www.example.com/book/12/12.html");
+  EXPECT_NE(text.find(u"\u5c71\u98ce\u5439\u8fc7"), UString::npos) << TextToUtf8(text);
+  EXPECT_NE(text.find(u"\u8fc8\u51fa\u4e86\u7b2c\u4e00\u6b65"), UString::npos);
+  EXPECT_NE(text.find(u"[img=/pics/map.jpg]http://www.example.com/pics/map.jpg[/img]"),
+            UString::npos)
+      << TextToUtf8(text);
+  for (const char16_t* absent : {u"\u9996\u9875", u"hidden watermark", u"ICP", u"var ad"})
+    EXPECT_EQ(text.find(absent), UString::npos) << TextToUtf8(absent);
+  // Without an address the picture stays a tag.
+  EXPECT_NE(analyzecontent(page).find(u"<img"), UString::npos);
+}
+
+TEST(AnalyzeContent, NothingSelectedGivesEmpty) {
+  // Every line is link-dense and short: no ratio below 50, no long non-ASCII line.
+  UString page = u"<body>";
+  for (int i = 0; i < 20; ++i)
+    page += u"<div><a href=\"x\">a</a><a href=\"y\">b</a></div>";
+  EXPECT_EQ(analyzecontent(page), u"");
+  EXPECT_EQ(analyzecontent(u""), u"");
+}
+
+TEST(AnalyzeContent, NeverSelectsCopyrightOrIcpLines) {
+  UString longText;
+  for (int i = 0; i < 120; ++i)
+    longText += u"\u5b57";
+  UString page = u"<body><div>" + longText + u"</div><div>" + longText + u" \u4eacICP\u5907123 " +
+                 longText + longText + u"</div></body>";
+  UString text = analyzecontent(page);
+  EXPECT_NE(text.find(longText), UString::npos);
+  EXPECT_EQ(text.find(u"ICP"), UString::npos);
+}
+
+TEST(HtmlText, MalformedAndHugeInputStaysLinear) {
+  // Unclosed constructs, quotes that never close, binary bytes: no crash, result returned.
+  UString junk = u"<p class='x <b \"><script>never closed <!-- <?xml <a href='";
+  for (char16_t c = 1; c < 600; ++c)
+    junk.push_back(c);
+  EXPECT_NO_THROW(html2txt(junk, 2));
+  EXPECT_NO_THROW(analyzecontent(junk, u"http://a/"));
+  EXPECT_NO_THROW(analyzetitle(junk));
+  UString big;
+  const UString fixture = ReadFixture("chapter_gbk_site.html");
+  while (big.size() < 5'000'000)
+    big += fixture;
+  big += u"<p title='unterminated";
+  EXPECT_FALSE(html2txt(big).empty());
+  EXPECT_FALSE(analyzecontent(big).empty());
+}
+
+}  // namespace
+}  // namespace bv
