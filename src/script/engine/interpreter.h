@@ -1,0 +1,149 @@
+// One script interpreter instance: the host registers constants, variables, objects, functions
+// and classes in it, gives it a source text, compiles and runs it. Names the script does not
+// declare are looked up in the host's registrations and then in the parent interpreter (for
+// runners: the process-wide global unit that holds the general function library).
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "script/engine/host.h"
+#include "script/engine/runtime.h"
+#include "script/engine/value.h"
+
+namespace bv::script {
+
+// What a name stands for, as the compiler sees it.
+struct Symbol {
+  enum class Kind { None, Variable, Constant, Function, Class, ScriptFunction };
+  Kind kind = Kind::None;
+  Value* cell = nullptr;              // Variable
+  std::shared_mutex* lock = nullptr;  // Variable of another interpreter (shared across threads)
+  Value constant;                     // Constant (constants and objects)
+  const HostFunction* function = nullptr;
+  const HostClass* cls = nullptr;
+  const ScriptFunction* script = nullptr;
+};
+
+class Interpreter {
+ public:
+  Interpreter();
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  // --- setup
+  void SetLanguage(std::u16string_view name);  // used when the text has no "#language" line
+  const std::u16string& Language() const { return language_; }
+  void SetSource(std::u16string_view text);
+  const std::u16string& Source() const { return source_; }
+  void SetExtendedCharset(bool on) { extendedCharset_ = on; }
+  std::vector<std::u16string>& IncludePaths() { return includePaths_; }
+  using UnitLoader = std::function<std::u16string(const std::u16string& unitName)>;
+  void SetUnitLoader(UnitLoader loader) { unitLoader_ = std::move(loader); }
+  void SetParent(Interpreter* parent) { parent_ = parent; }
+  Interpreter* Parent() const { return parent_; }
+
+  // --- registration (the type texts are kept; values are stored as given)
+  void AddConstant(std::u16string_view name, std::u16string_view type, Value value);
+  void AddVariable(std::u16string_view name, std::u16string_view type, Value value);
+  void AddObject(std::u16string_view name, Value object);
+  HostFunction& AddFunction(std::u16string_view declaration, HostCallback callback, int tag = 0);
+  HostClass& AddClass(std::u16string_view name, std::u16string_view ancestor);
+  void AddType(std::u16string_view name, std::u16string_view baseType);
+  const HostClass* FindClass(std::u16string_view name) const;  // here, then the parents
+  const HostFunction* FindFunction(std::u16string_view name) const;
+
+  // --- variables by name; writing a missing name adds it as a variant
+  bool HasVariable(std::u16string_view name) const;
+  Value GetVariable(std::u16string_view name) const;  // Null when there is none
+  void SetVariable(std::u16string_view name, Value value);
+
+  // --- compiling and running; false on error (see the error accessors)
+  bool Compile();
+  bool Run();  // compiles first when needed
+  void Terminate() { terminated_.store(true, std::memory_order_relaxed); }
+  bool IsTerminated() const { return terminated_.load(std::memory_order_relaxed); }
+  bool IsRunning() const { return running_.load(std::memory_order_acquire); }
+  bool IsCompiled() const { return program_ != nullptr; }
+
+  // --- script procedures (declared in script code; variables do not count)
+  const ScriptFunction* FindProcedure(std::u16string_view name) const;
+  // Calls fn with args (filled up with defaults; var parameters are copied back into args).
+  // Errors are raised as ScriptError / ScriptTerminated.
+  Value Invoke(const ScriptFunction& fn, std::vector<Value>& args);
+  // The same, catching errors into the error state; false on error.
+  bool CallProcedure(const ScriptFunction& fn, std::vector<Value>& args, Value* result = nullptr);
+
+  // Any item of that name visible from this script (script items, registrations, parents).
+  bool IsNameVisible(std::u16string_view name) const;
+  Symbol Lookup(const std::u16string& upperName) const;
+
+  // --- the last error
+  bool HasError() const { return !errorMessage_.empty(); }
+  const std::u16string& ErrorMessage() const { return errorMessage_; }
+  std::u16string ErrorPos() const;  // "line:col"
+  const std::u16string& ErrorUnit() const { return errorUnit_; }
+  void ClearError();
+
+  void SetMaxCallDepth(int depth) { maxCallDepth_ = depth; }
+
+  // --- the process-wide global unit: created on first use, filled once by the listed modules
+  // and then read by every runner at the same time.
+  using FunctionModule = void (*)(Interpreter&);
+  static void AddFunctionModule(FunctionModule module);
+  static Interpreter& GlobalUnit();
+
+ private:
+  friend class Compiler;
+  struct Global {
+    std::u16string name;
+    std::u16string type;
+    Value value;
+    bool isConst = false;
+  };
+
+  Global* FindGlobal(const std::u16string& upper);
+  const Global* FindGlobal(const std::u16string& upper) const;
+  Global& DeclareGlobal(std::u16string_view name, std::u16string_view type, bool isConst);
+  Global& DeclareGlobalLocked(std::u16string_view name, std::u16string_view type, bool isConst);
+  void RecordError(const ScriptError& e);
+  void RecordError(std::u16string message);
+  ExecContext& EnterContext(std::unique_ptr<ExecContext>& owned);
+
+  std::u16string language_ = u"js";
+  std::u16string source_;
+  bool extendedCharset_ = true;
+  std::vector<std::u16string> includePaths_;
+  UnitLoader unitLoader_;
+  Interpreter* parent_ = nullptr;
+
+  mutable std::shared_mutex mutex_;  // guards the tables below against readers on other threads
+  std::deque<Global> globals_;
+  std::unordered_map<std::u16string, size_t> globalIndex_;
+  std::unordered_map<std::u16string, std::unique_ptr<HostFunction>> functions_;
+  std::unordered_map<std::u16string, std::unique_ptr<HostClass>> classes_;
+  std::unordered_map<std::u16string, std::u16string> types_;
+
+  std::unique_ptr<Program> program_;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> running_{false};
+  int maxCallDepth_ = 10000;
+
+  std::u16string errorMessage_;
+  std::u16string errorUnit_;
+  SourcePos errorPos_;
+  bool errorPositioned_ = false;
+  std::vector<std::u16string> unitNames_;  // of the last compilation, for error reports
+};
+
+}  // namespace bv::script
