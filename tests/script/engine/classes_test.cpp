@@ -88,7 +88,8 @@ TEST(Classes, ConstructorsPropertiesMethodsAndAncestors) {
   EXPECT_EQ(h.Run("var d = TInfo.Create; d.Title = 'T'; d['a'] = 1;"
                   "echo(d.Title + d.Kind + d.Isset('a') + d.Isset('b') + d.Names[3]);"
                   "echo(d.next); echo(d.Next()); d.Free();"),
-            "Tdictionary" "TrueFalsename3FalseTrue");
+            "Tdictionary"
+            "TrueFalsename3FalseTrue");
   EXPECT_EQ(host.calls.back(), "FREE");
 }
 
