@@ -335,9 +335,10 @@ class JsParser {
       c.pos = cur_.pos;
       if (AcceptWord(u"case")) {
         c.match = ParseExpression();
-      } else if (AcceptWord(u"default")) {
+      } else if (IsWord(u"default")) {
         if (sawDefault) Fail(u"Duplicate default in switch");
         sawDefault = true;
+        Advance();
       } else {
         Expected(u"'case'");
       }
