@@ -45,9 +45,12 @@ UString QuoteRegexMeta(UStringView text) {
   static constexpr UStringView kMeta = u"$()*+.?[\\]^{|}";
   UString out;
   out.reserve(text.size() * 2);
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (c == 0) {
-      out += u"\\0";
+      // "\0" followed by an octal digit would read as another character: spell it out then.
+      const bool octalNext = i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
+      out += octalNext ? u"\\000" : u"\\0";
       continue;
     }
     if (kMeta.find(c) != UStringView::npos) out.push_back(u'\\');

@@ -16,7 +16,8 @@ UString url2reg(UStringView url);
 UString creg2reg(UStringView url);
 UString reg2creg(UStringView url);
 
-// A backslash before each of $ ( ) * + . ? [ \ ] ^ { | }, and NUL as "\0": text matched literally.
+// A backslash before each of $ ( ) * + . ? [ \ ] ^ { | }, and NUL as "\0" ("\000" before an octal
+// digit): text matched literally.
 UString QuoteRegexMeta(UStringView text);
 
 }  // namespace bv

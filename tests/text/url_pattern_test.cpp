@@ -30,6 +30,18 @@ TEST(Url2creg, TurnsThePathIntoWords) {
   }
 }
 
+TEST(QuoteRegexMeta, KeepsNulApartFromFollowingDigits) {
+  EXPECT_EQ(QuoteRegexMeta(UString(u"a\0b", 3)), u"a\\0b");
+  EXPECT_EQ(QuoteRegexMeta(UString(u"a\0"
+                                   u"7",
+                                   3)),
+            u"a\\0007");
+  EXPECT_EQ(QuoteRegexMeta(UString(u"a\0"
+                                   u"8",
+                                   3)),
+            u"a\\08");
+}
+
 TEST(Creg2reg, ConvertsWordsBothWays) {
   EXPECT_EQ(creg2reg(u"/book/数字/任意字符_字符.html"), u"/book/\\d+/.*?_\\w+.html");
   EXPECT_EQ(reg2creg(u"/book/\\d+/.*?_\\w+\\.html\\?a=\\(\\)"),
