@@ -46,6 +46,15 @@ struct THttpRequestHeaders {
   void SetCustomHeadersText(UStringView text);
 };
 
+// The system's HTTP proxy ("" and 0 when none is configured).
+struct SystemProxySetting {
+  UString host;
+  UString port = u"0";
+};
+SystemProxySetting SystemProxy();
+// Reads a proxy text: "host:port", "http=host:port;https=..." or "http://host:port/".
+SystemProxySetting ParseProxyText(UStringView text);
+
 struct THttpProxy {
   UString Server;
   int Port = 0;
@@ -116,6 +125,10 @@ class THttpGet {
   THttpOutcome Get(UStringView url, const BodySink& sink);
   THttpOutcome Post(UStringView url, std::string_view requestBody, std::string& body);
   THttpOutcome Head(UStringView url);
+
+  // Use false clears the proxy. An address "host:port" sets it with the user and password; an
+  // empty address takes the system's HTTP proxy. Throws EHttpError for a port that is not a number.
+  void SetProxy(bool use, UStringView address, UStringView user, UStringView pass);
 
   // Aborts a transfer in progress; safe from any thread. The next request connects afresh.
   void Disconnect();

@@ -53,6 +53,7 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 
 TestServer::TestServer() {
   server_.set_keep_alive_max_count(1000000);
+  server_.set_tcp_nodelay(true);
   server_.set_payload_max_length(64u << 20);
   AddRoutes();
   port_ = server_.bind_to_any_port("127.0.0.1");
@@ -138,16 +139,17 @@ void TestServer::AddRoutes() {
 
   server_.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Encoding", "gzip");
+    // A type the library does not compress again on its own.
     res.set_content(gzencode("<html>gzip body \xE4\xB8\xAD\xE6\x96\x87</html>"),
-                    "text/html; charset=utf-8");
+                    "application/octet-stream");
   });
   server_.Get("/deflate", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Encoding", "deflate");
-    res.set_content(Deflated("<html>deflate body</html>"), "text/html; charset=utf-8");
+    res.set_content(Deflated("<html>deflate body</html>"), "application/octet-stream");
   });
   server_.Get("/badgzip", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Encoding", "gzip");
-    res.set_content("plainly not gzip", "text/html; charset=utf-8");
+    res.set_content("plainly not gzip", "application/octet-stream");
   });
 
   server_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {

@@ -1,0 +1,202 @@
+// The page request of a runner's HTTP thread: cache lookup, sending, decoding, saving.
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "http/body_decode.h"
+#include "http/http_error.h"
+#include "http/http_thread.h"
+#include "http/multipart.h"
+#include "http/page_cache.h"
+#include "http/url_charset.h"
+#include "text/app_path.h"
+#include "text/base64.h"
+#include "text/codepage.h"
+#include "text/text_case.h"
+#include "text/url_common.h"
+#include "text/url_resolve.h"
+
+namespace bv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool OneInThree() {
+  thread_local std::minstd_rand generator{std::random_device{}()};
+  return std::uniform_int_distribution<int>(0, 2)(generator) == 1;
+}
+
+bool SameHeaderText(UStringView a, UStringView b) {
+  return AsciiLower(TrimText(a)) == AsciiLower(TrimText(b));
+}
+
+// Unpadded Base64 in the standard alphabet, without line breaks.
+std::string Base64Unpadded(std::string_view bytes) {
+  std::string text = base64encode(bytes);
+  while (!text.empty() && text.back() == '=')
+    text.pop_back();
+  return text;
+}
+
+void SaveBytes(UStringView saveFile, std::string_view bytes) {
+  const fs::path path = PathOfText(ExpandPath(saveFile));
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int CodeOfStatusLine(UStringView line) {
+  const size_t space = line.find(u' ');
+  if (space == UStringView::npos) return -1;
+  int code = 0;
+  size_t i = space + 1;
+  for (; i < line.size() && line[i] >= u'0' && line[i] <= u'9'; ++i)
+    code = code * 10 + (line[i] - u'0');
+  return i == space + 1 ? -1 : code;
+}
+
+}  // namespace
+
+void THttpThread::Request(UString url, UString charSet, UString& result, int cacheTime,
+                          UString saveFile, UString postPra, UString method) {
+  THttpGet& http = Http();
+  http.Format.clear();
+  http.URL.clear();
+  result.clear();
+  http.HTML.clear();
+  if (url.empty()) return;
+
+  url = EncodeURL(url, charSet);
+  if (const size_t at = url.find(u"(POST)"); at != UString::npos) {
+    const UString form = url.substr(at + 6);
+    postPra = postPra.empty() ? form : postPra + u"&" + form;
+    url.resize(at);
+    method = u"POST";
+  }
+  if (url.empty()) return;
+
+  // The page cache: ":name" or ":name:ext" as the save file.
+  fs::path plannedCacheFile;
+  if ((cacheTime > 0 || cacheTime == -1) && saveFile.starts_with(u":")) {
+    const CacheName name = ParseCacheName(saveFile);
+    saveFile.clear();
+    if (CacheDir.empty()) CacheDir = AppPath() + u"data/cache/";
+    UString dirText = BackslashesToSlashes(CacheDir);
+    if (!dirText.ends_with(u"/")) dirText += u"/";
+    dirText += name.subdirectory + u"/";
+    const fs::path dir = PathOfText(dirText);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+      fs::create_directories(dir, ec);
+    } else if (OneInThree()) {
+      DeleteExpired(dirText, cacheTime, u"*.*");
+    }
+    const UString key = CacheKey(url, charSet, postPra);
+    plannedCacheFile =
+        dir / PathOfText(CacheFileName(LocalUnixSeconds(), cacheTime, key, name.extension));
+    LastCacheFile = Utf8ToText(plannedCacheFile.string());
+    if (const fs::path found = FindCacheFile(dir, key, name.extension); !found.empty()) {
+      LastCacheFile = Utf8ToText(found.string());
+      CacheEntry entry;
+      if (!ReadCacheFile(found, entry)) {
+        fs::remove(found, ec);  // damaged: fetch again
+      } else {
+        http.URL = entry.url;
+        if (!SameHeaderText(entry.customHeaders, http.Request.CustomHeadersText())) {
+          fs::remove(found, ec);
+        } else {
+          http.Response.Clear();
+          http.Response.ResponseText = entry.statusLine;
+          http.Response.ResponseCode = CodeOfStatusLine(entry.statusLine);
+          http.Response.SetRawHeadersText(entry.rawHeaders);
+          http.Response.ProcessHeaders();
+          result = std::move(entry.body);
+        }
+      }
+    }
+  }
+  if (!result.empty()) {
+    http.HTML = result;
+    return;
+  }
+
+  charSet = UpperText(charSet);
+  method = UpperText(method);
+  const UString savedContentType = http.Request.ContentType;
+  http.URL = url;
+
+  std::string body;
+  THttpOutcome outcome;
+  if (method == u"HEAD") {
+    outcome = http.Head(url);
+    if (outcome == THttpOutcome::kFailed) throw EHttpError(http.LastErrorText());
+    if (outcome == THttpOutcome::kOk && http.Response.ResponseCode >= 400)
+      throw EHttpError(http.Response.ResponseText);
+    return;
+  }
+  if (method != u"POST") {
+    outcome = http.Get(url, body);
+  } else if (postPra.find(u"file:") == UString::npos &&
+             AsciiLower(http.Request.ContentType) != u"multipart/form-data") {
+    http.Request.ContentType = u"application/x-www-form-urlencoded";
+    if (charSet == u"UTF-8") postPra = FormToCharset(postPra, u"utf-8");
+    outcome = http.Post(url, TextToAnsi(postPra), body);
+  } else {
+    TMsMultiPartFormDataStream stream;
+    for (const UString& piece : SplitOn(postPra, u'&')) {
+      const size_t eq = piece.find(u'=');
+      if (eq == UString::npos) continue;
+      const UString name = piece.substr(0, eq);
+      const UString value = piece.substr(eq + 1);
+      if (AsciiLower(value).starts_with(u"file:")) {
+        const UString path = value.substr(5);
+        std::error_code ec;
+        if (!fs::is_regular_file(PathOfText(ExpandPath(path)), ec))
+          throw EHttpError(u"post error:" + path + u" not exists!");
+        try {
+          stream.AddFile(name, path);
+        } catch (const std::exception&) {
+          // unreadable after all: sent without it, as a failed field would be
+        }
+      } else {
+        stream.AddFormField(name, value);
+      }
+    }
+    http.Request.ContentType = stream.ContentType();
+    stream.Done();
+    outcome = http.Post(url, stream.Bytes(), body);
+  }
+  http.Request.ContentType = savedContentType;
+
+  // A stopped thread, a failure or a body cut short give nothing, and nothing is cached.
+  if (Terminated() || outcome != THttpOutcome::kOk) return;
+
+  const int code = http.Response.ResponseCode;
+  if (code != 200 && code != 201 && code != 206) {
+    result = AsciiToText(std::to_string(code));
+    http.HTML = result;
+    return;
+  }
+  DecompressBody(http.Response.ContentEncoding, body, http.MaxBodySize);
+  http.Format = BodyFormat(body);
+  bool cacheable = true;
+  if (saveFile.starts_with(u"base64:")) {
+    saveFile = saveFile.substr(7);
+    body = Base64Unpadded(body);
+    cacheable = false;
+  }
+  result = DecodeBody(body, charSet, http.Response.CharSet);
+  if (!saveFile.empty()) {
+    // A lone cache name (no lifetime given) is not a file to write.
+    if (!saveFile.starts_with(u":")) SaveBytes(saveFile, body);
+  } else if (cacheTime > 0 && cacheable && !plannedCacheFile.empty()) {
+    WriteCacheFile(plannedCacheFile,
+                   {http.URL, TrimText(http.Request.CustomHeadersText()),
+                    http.Response.ResponseText, http.Response.RawHeadersText(), result});
+  }
+  http.HTML = result;
+}
+
+}  // namespace bv
