@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "http/fast_utf8.h"
 #include "text/charset.h"
 #include "text/codepage.h"
 #include "text/encoders_picture.h"
@@ -97,13 +98,20 @@ UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView head
   if (charSet == u"UTF-8") {
     std::string_view plain = bytes;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
-    return IsValidUtf8(plain) ? Utf8ToText(plain) : UString();
+    return IsValidUtf8(plain) ? ValidUtf8ToText(plain) : UString();
   }
   if (charSet == u"BIG5") {
     UString text = BytesToText(bytes, kCodePageBig5);
     return DecodedCleanly(text) ? text : UString();
   }
-  return BytesToText(bytes, SniffEncoding(PageStart(bytes), headerCharset));
+  const int codePage = SniffEncoding(PageStart(bytes), headerCharset);
+  if (codePage == kCodePageUtf8 && !bytes.starts_with("\xFE\xFF") &&
+      !bytes.starts_with("\xFF\xFE")) {
+    std::string_view plain = bytes;
+    if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
+    if (IsValidUtf8(plain)) return ValidUtf8ToText(plain);
+  }
+  return BytesToText(bytes, codePage);
 }
 
 }  // namespace bv

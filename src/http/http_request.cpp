@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool OneInThree() {
+int RandomDice() {
   thread_local std::minstd_rand generator{std::random_device{}()};
-  return std::uniform_int_distribution<int>(0, 2)(generator) == 1;
+  return std::uniform_int_distribution<int>(0, 2)(generator);
 }
 
 bool SameHeaderText(UStringView a, UStringView b) {
@@ -90,7 +90,7 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
       fs::create_directories(dir, ec);
-    } else if (OneInThree()) {
+    } else if ((SweepDice ? SweepDice() : RandomDice()) == 1) {
       DeleteExpired(dirText, cacheTime, u"*.*");
     }
     const UString key = CacheKey(url, charSet, postPra);

@@ -53,6 +53,8 @@ class THttpThread {
   // Root of the page cache, "" until the first cached request sets the default.
   UString CacheDir;
   UString LastCacheFile;
+  // Throws 0, 1 or 2; the cache sweep runs on a 1. Random unless a test fixes it.
+  std::function<int()> SweepDice;
 
   // Progress of the current transfer, written by the transferring thread and read by others.
   std::int64_t WorkMax() const { return workMax_.load(); }

@@ -6,9 +6,13 @@
 #include <atomic>
 #include <charconv>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
+#include "http/fast_utf8.h"
+#include "text/charset.h"
 #include "text/gzip.h"
 #include "text/md5.h"
 #include "text/text_case.h"
@@ -30,6 +34,19 @@ std::int64_t LeadingNumber(std::string_view text, std::int64_t fallback) {
 bool MaskMatches(const std::string& mask, const std::string& name) {
   if (mask == "*.*" || mask == "*") return true;
   return fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+// The file decompressed (or as it is when it is not gzip) and decoded as UTF-8.
+UString ReadCacheText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return UString();
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (LooksLikeGzip(raw)) {
+    std::string plain;
+    if (Gunzip(raw, plain) != GunzipStatus::kOk) return UString();
+    raw.swap(plain);
+  }
+  return IsValidUtf8(raw) ? ValidUtf8ToText(raw) : Utf8ToText(raw);
 }
 
 }  // namespace
@@ -95,7 +112,7 @@ bool WriteCacheFile(const fs::path& file, const CacheEntry& entry) {
 }
 
 bool ReadCacheFile(const fs::path& file, CacheEntry& entry) {
-  const UString text = gzreadfile(file);
+  const UString text = ReadCacheText(file);
   const size_t urlEnd = text.find(u"\r\n");
   if (urlEnd == UString::npos) return false;
   const size_t headersEnd = text.find(u"\r\n\r\n", urlEnd + 2);

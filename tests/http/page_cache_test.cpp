@@ -26,6 +26,7 @@ class PageCache : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     thread_.CacheDir = Utf8ToText(root_.string()) + u"/";
+    thread_.SweepDice = [this] { return dice_; };
     int hits = 0;
     server_.Server().Get("/book", [hits](const httplib::Request&, httplib::Response& res) mutable {
       res.set_header("X-Count", std::to_string(++hits));
@@ -50,6 +51,7 @@ class PageCache : public ::testing::Test {
   TestServer server_;
   THttpThread thread_;
   fs::path root_;
+  int dice_ = 0;  // no sweep unless a test throws a 1
 };
 
 TEST_F(PageCache, StoresThenAnswersWithoutTheNetwork) {
@@ -110,6 +112,20 @@ TEST_F(PageCache, NameWithExtensionAndReadOnlyLifetime) {
   // No lifetime: the cache is not consulted.
   EXPECT_EQ(Request(0, u":chapters:htm"), u"<html>book 3</html>");
   EXPECT_EQ(Files("chapters").size(), 1u);
+  // When the sweep runs with -1 it empties the subdirectory first.
+  dice_ = 1;
+  EXPECT_EQ(Request(-1, u":chapters:htm"), u"<html>book 4</html>");
+  EXPECT_TRUE(Files("chapters").empty());
+}
+
+TEST_F(PageCache, TheSweepOnARequestRemovesOnlyExpiredFiles) {
+  EXPECT_EQ(Request(3600, u":novel"), u"<html>book 1</html>");
+  const fs::path stale = root_ / "novel" / (std::to_string(LocalUnixSeconds() - 10) + "_5_x.dat");
+  std::ofstream(stale) << "x";
+  dice_ = 1;
+  EXPECT_EQ(Request(3600, u":novel"), u"<html>book 1</html>");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(Files("novel").size(), 1u);
 }
 
 TEST_F(PageCache, FailuresAreNotStored) {
