@@ -20,6 +20,7 @@ void MarkCutImages(UString& text, UStringView url, TStringHash* imgInfo,
                    const MatchControl& control) {
   if (PosText(u"<img", text) == 0) return;
   auto reg = CreateReg(kCutImageExpression);
+  reg->Compile();
   const int urlGroup = reg->GroupNumber(u"url");
   while (!control.Stopped()) {
     reg->SetSubject(text);

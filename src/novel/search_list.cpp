@@ -60,6 +60,7 @@ bool CompileSearchTemplate(UStringView templateText, UString& expression, TArrSt
 
   fieldNames.clear();
   auto fields = CreateReg(kFieldExpression, text);
+  fields->Compile();
   const int nameGroup = fields->GroupNumber(u"tit");
   for (bool found = fields->FindFirst(); found; found = fields->FindNext())
     fieldNames.push_back(fields->Group(nameGroup));
