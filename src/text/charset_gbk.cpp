@@ -1,9 +1,9 @@
 #include "text/charset_gbk.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <memory>
+
+#include "text/iconv_handle.h"
 
 namespace bv::gbk {
 
@@ -16,31 +16,6 @@ constexpr int kTrailLast = 0xFE;
 constexpr int kTrailCount = kTrailLast - kTrailFirst + 1;
 constexpr char16_t kEuro = 0x20AC;
 constexpr char16_t kReplacement = 0xFFFD;
-
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (ok()) iconv_close(cd_);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts the whole input or nothing; returns the number of output bytes, or -1.
-  long Convert(const void* in, size_t inSize, void* out, size_t outSize) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* inPtr = static_cast<char*>(const_cast<void*>(in));
-    char* outPtr = static_cast<char*>(out);
-    size_t outLeft = outSize;
-    if (iconv(cd_, &inPtr, &inSize, &outPtr, &outLeft) == static_cast<size_t>(-1) || inSize != 0)
-      return -1;
-    return static_cast<long>(outSize - outLeft);
-  }
-
- private:
-  iconv_t cd_;
-};
 
 struct Tables {
   std::array<char16_t, (kLeadLast - kLeadFirst + 1) * kTrailCount> toChar{};

@@ -2,11 +2,11 @@
 
 #include "text/charset_gbk.h"
 
-#include <iconv.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "text/iconv_handle.h"
 
 namespace bv {
 
@@ -30,22 +30,6 @@ const char* IconvName(int codePage) {
       return nullptr;
   }
 }
-
-// One conversion descriptor, closed when it goes out of scope.
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (ok()) iconv_close(cd_);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
 
 }  // namespace
 
@@ -99,7 +83,7 @@ UString DecodeCodePage(std::string_view bytes, int codePage) {
       out.push_back(0xFFFD);
       ++in;
       --inLeft;
-      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+      cd.Reset();
     }
   }
   return out;
@@ -152,7 +136,7 @@ std::string EncodeCodePage(UStringView text, int codePage) {
       }
       in += skip;
       inLeft -= skip;
-      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+      cd.Reset();
     }
   }
   return out;

@@ -49,19 +49,6 @@ UString Replace(UStringView s, UStringView expression, UStringView target, TRegE
   }
 }
 
-void ReplaceEvery(UString& s, UStringView what, UStringView with) {
-  UString out;
-  size_t copied = 0;
-  for (size_t at = s.find(what); at != UString::npos; at = s.find(what, at + what.size())) {
-    out.append(s, copied, at - copied);
-    out.append(with);
-    copied = at + what.size();
-  }
-  if (copied == 0) return;
-  out.append(s, copied);
-  s = std::move(out);
-}
-
 UString Prepare(UStringView content, TRegExp& reg) {
   UString s;
   int body = PosText(u"<body", content);
@@ -72,8 +59,8 @@ UString Prepare(UStringView content, TRegExp& reg) {
   for (const char16_t* p :
        {u"<meta(*)>", u"<link(*)>", u"<!--[if[*]]>(*)<![endif]-->", u"<!--(*)-->"})
     s = replacecontent(s, p, u"");
-  ReplaceEvery(s, u"\r", u"");
-  ReplaceEvery(s, u"\n", u"");
+  s = StringReplaceAll(s, u"\r", u"");
+  s = StringReplaceAll(s, u"\n", u"");
   s = Replace(s, u">\\s+<", u"><", reg);
   s = Replace(s, kBreakAfterClosing, u"</\\1>\r\n", reg);
   s = Replace(s, kBreakBeforeOpening, u"\r\n<\\1>", reg);
@@ -83,10 +70,10 @@ UString Prepare(UStringView content, TRegExp& reg) {
   for (const char16_t* tag : kDroppedClosingTags)
     s = ReplaceAllText(s, tag, u"");
   while (s.find(u"\r\n\r\n") != UString::npos)
-    ReplaceEvery(s, u"\r\n\r\n", u"\r");
+    s = StringReplaceAll(s, u"\r\n\r\n", u"\r");
   while (s.find(u"\r\r") != UString::npos)
-    ReplaceEvery(s, u"\r\r", u"\r");
-  ReplaceEvery(s, u"&nbsp;&nbsp;", u"\u3000");
+    s = StringReplaceAll(s, u"\r\r", u"\r");
+  s = StringReplaceAll(s, u"&nbsp;&nbsp;", u"\u3000");
   return s;
 }
 

@@ -60,25 +60,11 @@ bool Matches(TRegExp& reg, UStringView s, UStringView expression) {
   }
 }
 
-void ReplaceEvery(UString& s, UStringView what, UStringView with) {
-  size_t at = s.find(what);
-  if (at == UString::npos) return;
-  UString out;
-  size_t copied = 0;
-  for (; at != UString::npos; at = s.find(what, at + what.size())) {
-    out.append(s, copied, at - copied);
-    out.append(with);
-    copied = at + what.size();
-  }
-  out.append(s, copied);
-  s = std::move(out);
-}
-
 // Steps shared by both paths: blank-line folding, then the white-space clean-up of `freespace`.
 UString FinishText(UString s, int freespace, TRegExp& reg) {
   s = TrimText(s);
   while (s.find(u"\r\n\r\n") != UString::npos)
-    ReplaceEvery(s, u"\r\n\r\n", u"\r\n");
+    s = StringReplaceAll(s, u"\r\n\r\n", u"\r\n");
   if (freespace == 1) {
     // A line holding only white space vanishes together with its break.
     while (Matches(reg, s, u"(\\r\\n)[\\s\u3000]*(\\r\\n)"))
@@ -131,9 +117,9 @@ UString html2txt(UStringView source, int freespace, bool /*useIE*/) {
   if (s.find(u'<') == UString::npos || s.find(u'>') == UString::npos)
     return s.find(u"&#") != UString::npos ? DecodeCharRefs(s) : s;
 
-  ReplaceEvery(s, u"\r", u"");
-  ReplaceEvery(s, u"\n", u"");
-  ReplaceEvery(s, u"\t", u" ");
+  s = StringReplaceAll(s, u"\r", u"");
+  s = StringReplaceAll(s, u"\n", u"");
+  s = StringReplaceAll(s, u"\t", u" ");
   if (PosText(u"<!--[if", s) > 0) s = replacecontent(s, u"<!--[if[*]]>(*)<![endif]-->", u"");
   if (s.find(u"<!--") != UString::npos) s = replacecontent(s, u"<!--(*)-->", u"");
   if (PosText(u"<?xml", s) > 0) s = replacecontent(s, u"<?xml(*)>", u"");

@@ -137,40 +137,12 @@ bool ParseRegexLiteral(UString& text, int& options) {
   while (i > 0 && IsAsciiLetter(s[i]))
     --i;
   if (s[i] != u'/' || i < 2) return false;
+  // The letters in bit order: i=1, m=2, s=4, x=8, u=16, a=32, g=64.
+  constexpr UStringView kOptionLetters = u"imsxuag";
   int bits = 0;
   for (size_t k = s.size() - 1; k > 0 && s[k] != u'/'; --k) {
-    switch (s[k]) {
-      case u'i':
-      case u'I':
-        bits |= kRegCaseless;
-        break;
-      case u'm':
-      case u'M':
-        bits |= kRegMultiLine;
-        break;
-      case u's':
-      case u'S':
-        bits |= kRegDotAll;
-        break;
-      case u'x':
-      case u'X':
-        bits |= kRegExtended;
-        break;
-      case u'u':
-      case u'U':
-        bits |= kRegAnchored;
-        break;
-      case u'a':
-      case u'A':
-        bits |= kRegUngreedy;
-        break;
-      case u'g':
-      case u'G':
-        bits |= kRegNoAutoCapture;
-        break;
-      default:
-        break;
-    }
+    size_t bit = kOptionLetters.find(AsciiLowerChar(s[k]));
+    if (bit != UStringView::npos) bits |= 1 << bit;
   }
   text = s.substr(1, i - 1);
   options = bits;

@@ -118,6 +118,21 @@ UString ReplaceAllText(UStringView text, UStringView from, UStringView to) {
   return out;
 }
 
+UString StringReplaceAll(UStringView text, UStringView from, UStringView to) {
+  if (from.empty()) return UString(text);
+  UString out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (size_t at = text.find(from); at != UStringView::npos;
+       at = text.find(from, at + from.size())) {
+    out.append(text.substr(copied, at - copied));
+    out.append(to);
+    copied = at + from.size();
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
 int IndexOfText(UStringView text, const std::vector<UString>& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     const UString& entry = list[i];

@@ -35,6 +35,9 @@ int PosText(UStringView sub, UStringView text, int offset = 1);
 // Every occurrence of `from` replaced by `to`, ignoring case.
 UString ReplaceAllText(UStringView text, UStringView from, UStringView to);
 
+// Every occurrence of `from` replaced by `to`, case-sensitively.
+UString StringReplaceAll(UStringView text, UStringView from, UStringView to);
+
 // Index of the first entry equal to `text` ignoring ASCII case, else -1.
 int IndexOfText(UStringView text, const std::vector<UString>& list);
 
