@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,19 +24,14 @@ bv::testing::TestServer& Server() {
 }
 
 const std::string kPagePath = "/page?size=51200";
-double gRequestSeconds = 0;
-double gCurlSeconds = 0;
-
 void BM_Request50KB(benchmark::State& state) {
   bv::THttpThread thread;
   const bv::UString url = Server().UrlText(kPagePath);
   bv::UString result;
-  const auto start = Clock::now();
   for (auto _ : state) {
     thread.Request(url, u"", result);
     if (result.size() != 51200) state.SkipWithError("wrong page");
   }
-  gRequestSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Request50KB)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -46,32 +42,68 @@ size_t Collect(char* data, size_t size, size_t count, void* out) {
 }
 
 // The same request with libcurl alone: one easy handle, connection reuse, gzip decoded by curl.
-void BM_PlainCurl50KB(benchmark::State& state) {
-  CURL* easy = curl_easy_init();
-  const std::string url = Server().Url(kPagePath);
-  curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Accept: */*");
-  headers = curl_slist_append(headers, "Connection: Keep-Alive");
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-  std::string body;
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    body.clear();
-    if (curl_easy_perform(easy) != CURLE_OK || body.size() != 51200)
-      state.SkipWithError("wrong page");
+class PlainCurl {
+ public:
+  PlainCurl() : easy_(curl_easy_init()), url_(Server().Url(kPagePath)) {
+    headers_ = curl_slist_append(headers_, "Accept: */*");
+    headers_ = curl_slist_append(headers_, "Connection: Keep-Alive");
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
   }
-  gCurlSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ~PlainCurl() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(easy_);
+  }
+  bool Get() {
+    body_.clear();
+    return curl_easy_perform(easy_) == CURLE_OK && body_.size() == 51200;
+  }
+
+ private:
+  CURL* easy_;
+  std::string url_;
+  curl_slist* headers_ = nullptr;
+  std::string body_;
+};
+
+void BM_PlainCurl50KB(benchmark::State& state) {
+  PlainCurl curl;
+  for (auto _ : state) {
+    if (!curl.Get()) state.SkipWithError("wrong page");
+  }
   state.SetItemsProcessed(state.iterations());
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
 }
 BENCHMARK(BM_PlainCurl50KB)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// 1,000 requests of each peer in alternating blocks of 50, so that load from other work on the
+// machine falls on both alike; prints requests/s of each and the ratio.
+void CompareInterleaved() {
+  bv::THttpThread thread;
+  PlainCurl curl;
+  const bv::UString url = Server().UrlText(kPagePath);
+  bv::UString result;
+  double requestSeconds = 0;
+  double curlSeconds = 0;
+  for (int round = 0; round < 20; ++round) {
+    auto start = Clock::now();
+    for (int i = 0; i < 50; ++i)
+      thread.Request(url, u"", result);
+    requestSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    for (int i = 0; i < 50; ++i)
+      curl.Get();
+    curlSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  std::printf(
+      "\n1,000 GETs of a 50 KB page, interleaved: Request %.0f requests/s, plain libcurl "
+      "%.0f requests/s, ratio %.2f (goal >= 0.8)\n",
+      1000 / requestSeconds, 1000 / curlSeconds, curlSeconds / requestSeconds);
+}
 
 // A 50 KB page answered from the page cache.
 void BM_RequestCacheHit50KB(benchmark::State& state) {
@@ -98,11 +130,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gRequestSeconds > 0 && gCurlSeconds > 0) {
-    std::printf(
-        "\n50 KB GET: Request %.0f requests/s, plain libcurl %.0f requests/s, ratio %.2f "
-        "(goal >= 0.8)\n",
-        1000 / gRequestSeconds, 1000 / gCurlSeconds, gCurlSeconds / gRequestSeconds);
-  }
+  CompareInterleaved();
   return 0;
 }

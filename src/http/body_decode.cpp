@@ -21,18 +21,23 @@ bool Inflate(std::string_view in, int windowBits, std::size_t cap, std::string& 
   out.clear();
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
-  char buffer[64 * 1024];
+  // Inflate straight into the result, growing it as needed.
+  out.resize(std::min(cap, std::max<std::size_t>(in.size() * 4, 64 * 1024)));
+  std::size_t used = 0;
   int rc = Z_OK;
   for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = sizeof buffer - z.avail_out;
-    if (out.size() + produced > cap) {
-      rc = Z_MEM_ERROR;
-      break;
+    if (used == out.size()) {
+      if (out.size() >= cap) {
+        rc = Z_MEM_ERROR;
+        break;
+      }
+      out.resize(std::min(cap, out.size() * 2));
     }
-    out.append(buffer, produced);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    z.avail_out = static_cast<uInt>(out.size() - used);
+    rc = inflate(&z, Z_NO_FLUSH);
+    const std::size_t produced = out.size() - used - z.avail_out;
+    used += produced;
     if (rc == Z_STREAM_END) {
       // Another gzip member may follow, as gzip itself allows.
       if (windowBits > 15 && z.avail_in > 2 && z.next_in[0] == 0x1F && z.next_in[1] == 0x8B) {
@@ -41,12 +46,14 @@ bool Inflate(std::string_view in, int windowBits, std::size_t cap, std::string& 
       }
       break;
     }
+    if (rc == Z_BUF_ERROR && z.avail_out == 0) continue;  // needs more room
     if (rc != Z_OK) break;
     if (z.avail_in == 0 && produced == 0) {
       rc = Z_DATA_ERROR;  // truncated
       break;
     }
   }
+  out.resize(used);
   inflateEnd(&z);
   return rc == Z_STREAM_END;
 }
@@ -98,7 +105,8 @@ UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView head
   if (charSet == u"UTF-8") {
     std::string_view plain = bytes;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
-    return IsValidUtf8(plain) ? ValidUtf8ToText(plain) : UString();
+    UString text;
+    return DecodeUtf8Strict(plain, text) ? text : UString();
   }
   if (charSet == u"BIG5") {
     UString text = BytesToText(bytes, kCodePageBig5);
@@ -109,7 +117,8 @@ UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView head
       !bytes.starts_with("\xFF\xFE")) {
     std::string_view plain = bytes;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
-    if (IsValidUtf8(plain)) return ValidUtf8ToText(plain);
+    UString text;
+    if (DecodeUtf8Strict(plain, text)) return text;
   }
   return BytesToText(bytes, codePage);
 }

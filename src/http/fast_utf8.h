@@ -1,5 +1,5 @@
-// Decoding of bytes already known to be valid UTF-8, without per-character checks; pages are
-// mostly ASCII and this is the hot path of every request and cache hit.
+// UTF-8 decoding for the hot path of every request and cache hit: pages are mostly ASCII, so
+// ASCII runs go eight bytes at a time and the rest is checked as strictly as IsValidUtf8.
 #pragma once
 
 #include <string_view>
@@ -8,7 +8,8 @@
 
 namespace bv {
 
-// Valid UTF-8 (checked by the caller with IsValidUtf8) to text.
-UString ValidUtf8ToText(std::string_view bytes);
+// Strict UTF-8 (no overlong forms, surrogates or code points above U+10FFFF) to text; false,
+// with `out` unspecified, when the bytes are not valid UTF-8.
+bool DecodeUtf8Strict(std::string_view bytes, UString& out);
 
 }  // namespace bv

@@ -101,6 +101,9 @@ THttpOutcome THttpGet::Get(UStringView url, std::string& body) {
       tooLarge = true;
       return false;
     }
+    const std::int64_t length = Response.ContentLength;
+    if (body.empty() && length > 0 && static_cast<std::uint64_t>(length) <= cap)
+      body.reserve(static_cast<std::size_t>(length));
     body.append(bytes);
     return true;
   };

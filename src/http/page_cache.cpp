@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <ctime>
@@ -38,15 +39,18 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
 
 // The file decompressed (or as it is when it is not gzip) and decoded as UTF-8.
 UString ReadCacheText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return UString();
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string raw(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  if (!in.read(raw.data(), static_cast<std::streamsize>(raw.size()))) return UString();
   if (LooksLikeGzip(raw)) {
     std::string plain;
     if (Gunzip(raw, plain) != GunzipStatus::kOk) return UString();
     raw.swap(plain);
   }
-  return IsValidUtf8(raw) ? ValidUtf8ToText(raw) : Utf8ToText(raw);
+  UString text;
+  return DecodeUtf8Strict(raw, text) ? text : Utf8ToText(raw);
 }
 
 }  // namespace
@@ -112,7 +116,7 @@ bool WriteCacheFile(const fs::path& file, const CacheEntry& entry) {
 }
 
 bool ReadCacheFile(const fs::path& file, CacheEntry& entry) {
-  const UString text = ReadCacheText(file);
+  UString text = ReadCacheText(file);
   const size_t urlEnd = text.find(u"\r\n");
   if (urlEnd == UString::npos) return false;
   const size_t headersEnd = text.find(u"\r\n\r\n", urlEnd + 2);
@@ -131,7 +135,8 @@ bool ReadCacheFile(const fs::path& file, CacheEntry& entry) {
   entry.customHeaders = text.substr(urlEnd + 2, headersEnd - urlEnd - 2);
   entry.statusLine = text.substr(headersEnd + 4, statusEnd - headersEnd - 4);
   entry.rawHeaders = text.substr(statusEnd + 2, rawEnd - statusEnd - 2);
-  entry.body = text.substr(rawEnd + 2);
+  text.erase(0, rawEnd + 2);
+  entry.body = std::move(text);
   return true;
 }
 
