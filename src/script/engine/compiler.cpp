@@ -224,8 +224,11 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
       return std::make_unique<ExprStmtNode>(s.pos, CompileExpr(*static_cast<ExprStmt&>(s).expr));
     case StmtKind::Var:
       return CompileVar(static_cast<VarStmt&>(s));
-    case StmtKind::Block:
-      return CompileBody(static_cast<BlockStmt&>(s).body, s.pos);
+    case StmtKind::Block: {
+      auto block = CompileBody(static_cast<BlockStmt&>(s).body, s.pos);
+      if (auto sole = block->TakeSoleExpression()) return sole;
+      return block;
+    }
     case StmtKind::If: {
       auto& i = static_cast<IfStmt&>(s);
       auto cond = CompileExpr(*i.cond);

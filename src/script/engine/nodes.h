@@ -29,6 +29,7 @@ class LocalGet final : public ExprNode {
  public:
   LocalGet(SourcePos p, int slot) : ExprNode(p), slot_(slot) {}
   Value Eval(Ctx& c) override { return c.slots[slot_]; }
+  const Value* Peek(Ctx& c) override { return &c.slots[slot_]; }
   int slot() const { return slot_; }
 
  private:
@@ -39,6 +40,7 @@ class GlobalGet final : public ExprNode {
  public:
   GlobalGet(SourcePos p, Value* cell) : ExprNode(p), cell_(cell) {}
   Value Eval(Ctx&) override { return *cell_; }
+  const Value* Peek(Ctx&) override { return cell_; }
 
  private:
   Value* cell_;
@@ -229,6 +231,7 @@ class AssignLocal final : public ExprNode {
   AssignLocal(SourcePos p, int slot, ExprNodePtr v)
       : ExprNode(p), slot_(slot), value_(std::move(v)) {}
   Value Eval(Ctx& c) override { return c.slots[slot_] = value_->Eval(c); }
+  void Run(Ctx& c) override { c.slots[slot_] = value_->Eval(c); }
 
  private:
   int slot_;
@@ -275,6 +278,7 @@ class IncDecLocal final : public ExprNode {
   IncDecLocal(SourcePos p, int slot, int delta, bool prefix)
       : ExprNode(p), slot_(slot), delta_(delta), prefix_(prefix) {}
   Value Eval(Ctx& c) override;
+  void Run(Ctx& c) override;
 
  private:
   int slot_;
@@ -403,7 +407,12 @@ class ExprStmtNode final : public StmtNode {
  public:
   ExprStmtNode(SourcePos p, ExprNodePtr e) : StmtNode(p), expr_(std::move(e)) {}
   Flow Exec(Ctx& c) override {
-    expr_->Eval(c);
+    try {
+      expr_->Run(c);
+    } catch (ScriptError& e) {
+      e.SetPosIfMissing(pos);
+      throw;
+    }
     return Flow::Normal;
   }
 
@@ -415,6 +424,12 @@ class BlockNode final : public StmtNode {
  public:
   explicit BlockNode(SourcePos p) : StmtNode(p) {}
   void Add(StmtNodePtr s) { body_.push_back(std::move(s)); }
+  // The single statement of a one-statement block that needs no block around it.
+  StmtNodePtr TakeSoleExpression() {
+    if (body_.size() == 1 && dynamic_cast<ExprStmtNode*>(body_[0].get()))
+      return std::move(body_[0]);
+    return nullptr;
+  }
   Flow Exec(Ctx& c) override;
 
  private:

@@ -76,8 +76,10 @@ constexpr bool IsComparison(BinaryOp op) {
          op == BinaryOp::Gt || op == BinaryOp::Ge;
 }
 
+#define BV_INLINE inline __attribute__((always_inline))
+
 template <BinaryOp Op>
-bool CompareInts(int32_t a, int32_t b) {
+BV_INLINE bool CompareInts(int32_t a, int32_t b) {
   if constexpr (Op == BinaryOp::Eq || Op == BinaryOp::StrictEq) return a == b;
   if constexpr (Op == BinaryOp::Ne || Op == BinaryOp::StrictNe) return a != b;
   if constexpr (Op == BinaryOp::Lt) return a < b;
@@ -87,7 +89,7 @@ bool CompareInts(int32_t a, int32_t b) {
 }
 
 template <BinaryOp Op>
-bool CompareValues(const Value& a, const Value& b) {
+BV_INLINE bool CompareValues(const Value& a, const Value& b) {
   if (a.IsInt() && b.IsInt()) return CompareInts<Op>(a.RawInt(), b.RawInt());
   if constexpr (Op == BinaryOp::Eq) return Equal(a, b);
   if constexpr (Op == BinaryOp::Ne) return !Equal(a, b);
@@ -100,12 +102,19 @@ bool CompareValues(const Value& a, const Value& b) {
 }
 
 template <BinaryOp Op>
-Value Arith(const Value& a, const Value& b) {
+BV_INLINE Value Arith(const Value& a, const Value& b) {
   if (a.IsInt() && b.IsInt()) {
     int64_t l = a.RawInt(), r = b.RawInt();
     if constexpr (Op == BinaryOp::Add) return Value::FromInt64(l + r);
     if constexpr (Op == BinaryOp::Sub) return Value::FromInt64(l - r);
     if constexpr (Op == BinaryOp::Mul) return Value::FromInt64(l * r);
+    if constexpr (Op == BinaryOp::Mod) {
+      if (r > 0) return Value(static_cast<int32_t>(l % r));
+    }
+    if constexpr (Op == BinaryOp::BitAnd) return Value(static_cast<int32_t>(l & r));
+    if constexpr (Op == BinaryOp::BitOr) return Value(static_cast<int32_t>(l | r));
+    if constexpr (Op == BinaryOp::BitXor) return Value(static_cast<int32_t>(l ^ r));
+    if constexpr (Op == BinaryOp::Shr) return Value(static_cast<int32_t>(l >> (r & 31)));
   }
   if (a.kind() == Kind::Double && b.kind() == Kind::Double) {
     if constexpr (Op == BinaryOp::Add) return Value(a.RawDouble() + b.RawDouble());
@@ -213,6 +222,11 @@ ExprNodePtr MakeBinary(SourcePos p, BinaryOp op, ExprNodePtr l, ExprNodePtr r) {
     BV_FAST(Le)
     BV_FAST(Gt)
     BV_FAST(Ge)
+    BV_FAST(Mod)
+    BV_FAST(BitAnd)
+    BV_FAST(BitOr)
+    BV_FAST(BitXor)
+    BV_FAST(Shr)
 #undef BV_FAST
     default:
       return std::make_unique<GenericBinary>(p, op, std::move(l), std::move(r));
@@ -315,6 +329,15 @@ Value IncDecLocal::Eval(Ctx& c) {
   Value old = slot.IsNull() ? slot : ToNumber(slot);
   slot = Add(old, Value(delta_));
   return prefix_ ? slot : old;
+}
+
+void IncDecLocal::Run(Ctx& c) {
+  Value& slot = c.slots[slot_];
+  if (slot.IsInt() && slot.RawInt() != INT32_MAX && slot.RawInt() != INT32_MIN) {
+    slot = Value(slot.RawInt() + delta_);
+  } else {
+    Eval(c);
+  }
 }
 
 Value IncDecPlace::Eval(Ctx& c) {

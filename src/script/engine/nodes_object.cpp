@@ -275,8 +275,16 @@ Value MemberGetNode::Eval(Ctx& c) {
 }
 
 Value IndexGetNode::Eval(Ctx& c) {
-  Value container = object_->Eval(c);
   Value index = index_->Eval(c);
+  if (const Value* stored = object_->Peek(c)) {
+    if (stored->IsArray() && index.IsInt()) {
+      const auto& items = stored->Items();
+      size_t i = static_cast<uint32_t>(index.RawInt());
+      if (index.RawInt() >= 0 && i < items.size()) return items[i];
+    }
+    if (!stored->IsObject()) return IndexValue(*stored, index);
+  }
+  Value container = object_->Eval(c);
   if (container.IsObject()) {
     const HostIndexedProperty* prop = ObjectClassOf(container).DefaultIndexed();
     if (!prop) ThrowError("Class has no default property");

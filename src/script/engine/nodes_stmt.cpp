@@ -31,7 +31,7 @@ Flow LoopNode::Exec(Ctx& c) {
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
     c.exec.CheckTerminated();
-    if (step_) step_->Eval(c);
+    if (step_) step_->Run(c);
     if (cond_ && !cond_->Truth(c)) break;
   }
   return Flow::Normal;

@@ -30,6 +30,10 @@ class ExprNode {
   virtual ~ExprNode() = default;
   virtual Value Eval(Ctx& c) = 0;
   virtual bool Truth(Ctx& c);
+  // Evaluates for the side effects only (expression statements), skipping the result copy.
+  virtual void Run(Ctx& c) { Eval(c); }
+  // The storage of a plain variable read, so that indexing can look without copying.
+  virtual const Value* Peek(Ctx&) { return nullptr; }
   SourcePos pos;
 };
 using ExprNodePtr = std::unique_ptr<ExprNode>;
