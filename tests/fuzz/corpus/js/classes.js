@@ -1,0 +1,2 @@
+#language js
+var d = new TInfo(); d["k"] = 1;

@@ -1,0 +1,2 @@
+var x = ((((((1))))));
+if (x) { { { echo(x); } } } else echo(0)
