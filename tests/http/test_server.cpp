@@ -262,6 +262,10 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res) 
   }
   const auto size = static_cast<std::int64_t>(file.bytes->size());
   if (req.method == "HEAD") {
+    if (file.headStatus != 200) {
+      res.status = file.headStatus;
+      return;
+    }
     if (file.headLength) {
       res.set_header("Content-Length", std::to_string(size));
     } else {

@@ -24,6 +24,7 @@ struct ServedFile {
   std::shared_ptr<const std::string> bytes;
   bool ranges = true;               // answer Range requests with 206
   bool headLength = true;           // give Content-Length on HEAD
+  int headStatus = 200;             // the status of HEAD answers
   std::int64_t dropAfter = -1;      // close the next body response after this many bytes
   std::int64_t failFrom = -1;       // 404 for ranges starting at or after this byte
   std::int64_t bytesPerSecond = 0;  // throttle bodies (0 = full speed)
