@@ -14,24 +14,32 @@ namespace bv {
 
 namespace {
 
-// Replaces each picture tag of a rule's cut by its marker. Every round removes at least one
-// "<img" and a marker holds none, so the loop ends.
+// Replaces each picture tag of a rule's cut by its marker, in one pass from left to right. (Going
+// back to the start after each replacement would never end when an address itself holds "<img".)
 void MarkCutImages(UString& text, UStringView url, TStringHash* imgInfo,
                    const MatchControl& control) {
   if (PosText(u"<img", text) == 0) return;
-  auto reg = CreateReg(kCutImageExpression);
+  auto reg = CreateReg(kCutImageExpression, text);
   reg->Compile();
   const int urlGroup = reg->GroupNumber(u"url");
-  while (!control.Stopped()) {
-    reg->SetSubject(text);
-    if (!reg->FindFirst()) break;
-    const UString written = TrimText(reg->Group(urlGroup));
-    const UString absolute = abspath(url, written);
-    const UString marker = ImageMarker(written, absolute);
-    if (imgInfo) imgInfo->SetItem(absolute, marker);
-    text = ReplaceAllText(text, reg->Group(0), marker);
-    if (!control.PauseAndContinue()) break;
+  UString marked;
+  size_t copiedTo = 0;
+  try {
+    for (bool found = reg->FindFirst(); found && !control.Stopped(); found = reg->FindNext()) {
+      const UString written = TrimText(reg->Group(urlGroup));
+      const UString absolute = abspath(url, written);
+      const UString marker = ImageMarker(written, absolute);
+      if (imgInfo) imgInfo->SetItem(absolute, marker);
+      marked.append(text, copiedTo, reg->MatchOffset() - copiedTo);
+      marked += marker;
+      copiedTo = reg->MatchOffset() + reg->MatchLength();
+      if (!control.PauseAndContinue()) break;
+    }
+  } catch (const RegexError&) {
+    // The engine gave up on a hostile page: the rest stays as it is.
   }
+  marked.append(text, copiedTo);
+  text = std::move(marked);
 }
 
 // Markers of the page's pictures that belong to the chapter, in page order.

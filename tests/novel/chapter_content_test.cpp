@@ -57,6 +57,16 @@ TEST(MatchChapterContent, SamePictureTwiceAndUnquotedAddresses) {
               HasText(u"[img=a.jpg]http://h/b/a.jpg[/img]"));
 }
 
+TEST(MatchChapterContent, AddressesHoldingImgTagsEndTheMarking) {
+  // Markers that themselves hold "<img" are not searched again.
+  const UString html = u"<div id=c>一<img src=<img>二<img src=b.jpg>三</div>";
+  TStringHash images;
+  const UString text = MatchChapterContent(html, u"http://h/b/1.html", u"<div id=c>(*)</div>",
+                                           &images, u"", kNoPause);
+  EXPECT_THAT(text, HasText(u"[img=b.jpg]http://h/b/b.jpg[/img]"));
+  EXPECT_EQ(images.ItemCount(), 2);
+}
+
 TEST(MatchChapterContent, WithoutPatternAppendsTheChaptersPictures) {
   TStringHash images;
   const UString text = MatchChapterContent(ReadFixture("chapter_paged.html"), kChapterUrl, u"",
