@@ -58,8 +58,10 @@ UString RegMatchOne(UStringView source, UStringView pattern, const ModeSelector&
   UString expression(pattern);
   int options = 0;
   if (!ParseRegexLiteral(expression, options)) {
-    // Plain text that does not look like an expression is never evaluated.
-    return UString();
+    // Not a literal (such as "/book/\d+\.html", which starts with a slash but has no closing
+    // one): evaluated caseless and multi-line when it looks like an expression, else never.
+    if (expression.empty() || !LooksLikeRegex(expression)) return UString();
+    options = kRegDefaultOptions;
   }
   std::unique_ptr<TRegExp> own;
   if (!reg) {

@@ -55,6 +55,9 @@ TEST(RegMatch, ModesAndOptions) {
   EXPECT_EQ(regmatch(u"ab12", u"(\\d)(\\d)", u"2"), u"2");  // a text that reads as a number
   EXPECT_EQ(regmatch(u"ab12", u"(\\d)(\\d)", 5), u"");      // fewer groups
   EXPECT_EQ(regmatch(u"ab", u"\\d+"), u"");
+  // Starts with "/" but is no literal: still an expression.
+  EXPECT_EQ(regmatch(u"http://h/BOOK/12.html", u"/book/\\d+\\.html", 0), u"/BOOK/12.html");
+  EXPECT_EQ(regmatch(u"http://h/book/12.html", u"/book/", 0), u"");
   EXPECT_EQ(regmatch(u"\u7b2c12\u7ae0", u"/\u7b2c(\\d+)\u7ae0/i", 1), u"12");
 }
 
