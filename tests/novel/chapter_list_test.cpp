@@ -145,7 +145,7 @@ UString LongContentsPage(int count) {
   return html + u"</dl></body></html>";
 }
 
-TEST(MatchChapters, PausesPerLinkUnlessTurnedOff) {
+TEST(MatchChapters, PausesPerLinkByDefault) {
   const UString html = LongContentsPage(30);
   TArrStr urls, titles, vips;
   const auto start = std::chrono::steady_clock::now();
