@@ -1,14 +1,17 @@
 // bench-libs: bv_http bv_http_testing
 // Page requests against the local server: 1,000 GETs of a 50 KB page through Request beside a
 // plain libcurl loop sending the same headers (the ratio is printed at the end), and a page
-// cache hit through Request.
+// cache hit through Request; a 200 MB download with DownloadFile beside `curl -o` (MB/s and
+// the ratio printed at the end).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "http/http_thread.h"
@@ -123,6 +126,68 @@ void BM_RequestCacheHit50KB(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestCacheHit50KB)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+constexpr std::size_t kBigSize = 200u * 1000 * 1000;
+double gDownloadSeconds = 1e9;
+double gCurlOSeconds = 1e9;
+long gDownloadRssGrowthKb = 0;
+
+void ServeBigFile() {
+  static const bool served = [] {
+    bv::testing::ServedFile file;
+    file.bytes = std::make_shared<const std::string>(bv::testing::PatternBytes(kBigSize));
+    Server().SetFile("big", file);
+    return true;
+  }();
+  (void)served;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::filesystem::path BigTarget(const char* name) {
+  return std::filesystem::temp_directory_path() /
+         ("bv_http_bench_" + std::to_string(::getpid()) + "_" + name);
+}
+
+void BM_DownloadFile200MB(benchmark::State& state) {
+  ServeBigFile();
+  const auto target = BigTarget("download");
+  const long rssBefore = PeakRssKb();
+  for (auto _ : state) {
+    std::filesystem::remove(target);
+    bv::THttpThread thread;
+    const auto start = Clock::now();
+    const std::int64_t got =
+        thread.DownloadFile(Server().UrlText("/files/big"), bv::Utf8ToText(target.string()), true);
+    gDownloadSeconds =
+        std::min(gDownloadSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+    if (got != static_cast<std::int64_t>(kBigSize)) state.SkipWithError("incomplete download");
+  }
+  gDownloadRssGrowthKb = PeakRssKb() - rssBefore;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigSize));
+  std::filesystem::remove(target);
+}
+BENCHMARK(BM_DownloadFile200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CurlDashO200MB(benchmark::State& state) {
+  ServeBigFile();
+  const auto target = BigTarget("curl");
+  const std::string command =
+      "curl -s --noproxy '*' -o '" + target.string() + "' '" + Server().Url("/files/big") + "'";
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+    gCurlOSeconds =
+        std::min(gCurlOSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigSize));
+  std::filesystem::remove(target);
+}
+BENCHMARK(BM_CurlDashO200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +196,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   CompareInterleaved();
+  if (gDownloadSeconds < 1e9 && gCurlOSeconds < 1e9) {
+    const double mb = kBigSize / 1e6;
+    std::printf(
+        "200 MB download (best of 3): DownloadFile %.0f MB/s, curl -o %.0f MB/s, ratio %.2f "
+        "(goal >= 0.7); peak memory growth during DownloadFile %ld KB\n",
+        mb / gDownloadSeconds, mb / gCurlOSeconds, gCurlOSeconds / gDownloadSeconds,
+        gDownloadRssGrowthKb);
+  }
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "http/download_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -42,15 +46,17 @@ DownloadRecord ReadDownloadRecord(const fs::path& cfg) {
 }
 
 bool WriteDownloadRecord(const fs::path& cfg, std::int64_t received, std::int64_t total) {
-  const fs::path part = WithSuffix(cfg, ".part");
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << received << "\r\n" << total;
-    if (!out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(part, cfg, ec);
-  return !ec;
+  const std::string text = std::to_string(received) + "\r\n" + std::to_string(total);
+  const int fd = ::open(cfg.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool shorter = ::fstat(fd, &info) == 0 && info.st_size > static_cast<off_t>(text.size());
+  // Counts only grow during a download; a shorter record means starting over, where losing the
+  // old record costs nothing, so it may be emptied first.
+  bool ok = !shorter || ::ftruncate(fd, 0) == 0;
+  ok = ok && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace bv

@@ -17,8 +17,9 @@ struct DownloadRecord {
 std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix);
 
 DownloadRecord ReadDownloadRecord(const std::filesystem::path& cfg);
-// Replaces the record in one step (a new file renamed over the old), so that a process killed
-// while writing leaves the previous record, never half of one.
+// Rewrites the record with one write call, so that a process killed at any moment leaves either
+// the previous record or the new one. (Renaming a new file over the old would be as safe but makes
+// ext4 flush the data on every chunk, which costs milliseconds.)
 bool WriteDownloadRecord(const std::filesystem::path& cfg, std::int64_t received,
                          std::int64_t total);
 
