@@ -52,7 +52,7 @@ enum class BinaryOp {
   Gt,
   Ge,
 };
-enum class LogicalOp { And, Or };
+enum class LogicalOp { And, Or, Xor };  // Xor only with bitwiseOnNumbers
 
 struct Expr {
   Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
@@ -76,6 +76,7 @@ struct UnaryExpr : Expr {
       : Expr(ExprKind::Unary, p), op(o), operand(std::move(e)) {}
   UnaryOp op;
   ExprPtr operand;
+  bool bitwiseOnNumbers = false;  // pascal/basic "not": bitwise on numbers, logical otherwise
 };
 struct BinaryExpr : Expr {
   BinaryExpr(SourcePos p, BinaryOp o, ExprPtr l, ExprPtr r)
@@ -96,6 +97,9 @@ struct LogicalExpr : Expr {
       : Expr(ExprKind::Logical, p), op(o), left(std::move(l)), right(std::move(r)) {}
   LogicalOp op;
   ExprPtr left, right;
+  // pascal/basic "and"/"or"/"xor": bitwise when the left operand is a number; otherwise logical,
+  // and "and"/"or" then skip the right operand once the left decides.
+  bool bitwiseOnNumbers = false;
 };
 struct ConditionalExpr : Expr {
   ConditionalExpr(SourcePos p, ExprPtr c, ExprPtr t, ExprPtr f)

@@ -6,6 +6,7 @@
 
 #include "script/engine/front_end.h"
 #include "script/engine/names.h"
+#include "script/engine/word_logic_nodes.h"
 
 namespace bv::script {
 
@@ -475,12 +476,18 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
       return CompileName(static_cast<NameExpr&>(e));
     case ExprKind::Unary: {
       auto& u = static_cast<UnaryExpr&>(e);
+      if (u.bitwiseOnNumbers && u.op == UnaryOp::Not) {
+        return MakeWordNot(e.pos, CompileExpr(*u.operand));
+      }
       return std::make_unique<UnaryNode>(e.pos, u.op, CompileExpr(*u.operand));
     }
     case ExprKind::Binary:
       return CompileBinary(static_cast<BinaryExpr&>(e));
     case ExprKind::Logical: {
       auto& l = static_cast<LogicalExpr&>(e);
+      if (l.bitwiseOnNumbers || l.op == LogicalOp::Xor) {
+        return MakeWordLogical(e.pos, l.op, CompileExpr(*l.left), CompileExpr(*l.right));
+      }
       return std::make_unique<LogicalNode>(e.pos, l.op == LogicalOp::And, CompileExpr(*l.left),
                                            CompileExpr(*l.right));
     }

@@ -35,5 +35,8 @@ std::u16string StripLanguageLine(std::u16string_view text, std::u16string& langu
 const FrontEnd* FindFrontEnd(std::u16string_view language);
 
 const FrontEnd& JsFrontEnd();
+const FrontEnd& PascalFrontEnd();
+const FrontEnd& CFrontEnd();
+const FrontEnd& BasicFrontEnd();
 
 }  // namespace bv::script
