@@ -188,14 +188,39 @@ Symbol Interpreter::Lookup(const std::u16string& upper) const {
   return s;
 }
 
+void Interpreter::AdoptEvalScript(std::unique_ptr<Interpreter> script) {
+  std::unique_lock lock(mutex_);
+  evalScripts_.push_back(std::move(script));
+}
+
+bool Interpreter::HasOwnItem(const std::u16string& upper) const {
+  std::shared_lock lock(mutex_);
+  if (program_ && program_->topFunctions.count(upper)) return true;
+  return FindGlobal(upper) || functions_.count(upper) || classes_.count(upper) ||
+         types_.count(upper);
+}
+
 bool Interpreter::IsNameVisible(std::u16string_view name) const {
   std::u16string upper = UpperName(name);
-  if (Lookup(upper).kind != Symbol::Kind::None) return true;
   for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->HasOwnItem(upper)) return true;
     std::shared_lock lock(i->mutex_);
-    if (i->types_.count(upper)) return true;
+    for (auto it = i->evalScripts_.rbegin(); it != i->evalScripts_.rend(); ++it) {
+      if ((*it)->HasOwnItem(upper)) return true;
+    }
   }
   return false;
+}
+
+const ScriptFunction* Interpreter::FindVisibleProcedure(std::u16string_view name) const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (const ScriptFunction* fn = i->FindProcedure(name)) return fn;
+    std::shared_lock lock(i->mutex_);
+    for (auto it = i->evalScripts_.rbegin(); it != i->evalScripts_.rend(); ++it) {
+      if (const ScriptFunction* fn = (*it)->FindProcedure(name)) return fn;
+    }
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- variables by name

@@ -84,8 +84,15 @@ class Interpreter {
   // The same, catching errors into the error state; false on error.
   bool CallProcedure(const ScriptFunction& fn, std::vector<Value>& args, Value* result = nullptr);
 
-  // Any item of that name visible from this script (script items, registrations, parents).
+  // Scripts made by eval in this script: they live as long as this one, and their own items
+  // are searched after this script's and before the parent's.
+  void AdoptEvalScript(std::unique_ptr<Interpreter> script);
+
+  // Any item of that name visible from this script: its own items, its eval scripts' (newest
+  // first), then the same search in the parent.
   bool IsNameVisible(std::u16string_view name) const;
+  // The same search for a procedure declared in script code.
+  const ScriptFunction* FindVisibleProcedure(std::u16string_view name) const;
   Symbol Lookup(const std::u16string& upperName) const;
 
   // --- the last error
@@ -134,7 +141,10 @@ class Interpreter {
   std::unordered_map<std::u16string, std::unique_ptr<HostClass>> classes_;
   std::unordered_map<std::u16string, std::u16string> types_;
 
+  bool HasOwnItem(const std::u16string& upper) const;
+
   std::unique_ptr<Program> program_;
+  std::vector<std::unique_ptr<Interpreter>> evalScripts_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> running_{false};
   int maxCallDepth_ = 10000;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,41 @@ TEST(RunnerOps, FindProcedureAndCallIt) {
   ASSERT_TRUE(h.interp.CallProcedure(*fn, args, &result));
   EXPECT_EQ(ToInt32(result), 42);
   EXPECT_EQ(ToText(h.interp.GetVariable(u"log")), u"21d");
+}
+
+// The library's eval, funexists and funcall as they use the engine: a child script whose parent
+// is the calling script, adopted by it; lookups and calls reach the child's functions.
+TEST(RunnerOps, EvalScriptsAndCallsByName) {
+  testing::ScriptHarness h;
+  h.interp.AddFunction(u"function eval(source:string);", [](HostCall& call) {
+    auto child = std::make_unique<Interpreter>();
+    child->SetParent(&call.script);
+    child->SetSource(ToText(call.Arg(0)));
+    if (!child->Compile()) return Value(child->ErrorMessage() + u" " + child->ErrorPos());
+    child->Run();
+    call.script.AdoptEvalScript(std::move(child));
+    return Value(u"");
+  });
+  h.interp.AddFunction(u"function funexists(Func:string):boolean", [](HostCall& call) {
+    return Value(call.script.FindVisibleProcedure(ToText(call.Arg(0))) != nullptr);
+  });
+  h.interp.AddFunction(u"function funcall(Func:string;var P1:Variant='';var P2:Variant=''):Variant",
+                       [](HostCall& call) {
+                         const ScriptFunction* fn =
+                             call.script.FindVisibleProcedure(ToText(call.Arg(0)));
+                         if (!fn) return Value(u"");
+                         std::vector<Value> args{call.Arg(1), call.Arg(2)};
+                         Value result = call.script.Invoke(*fn, args);
+                         call.Arg(1) = args[0];
+                         return result;
+                       });
+  EXPECT_EQ(h.Run("var base = 10;\n"
+                  "echo(eval('function twice(x) { return base + x * 2; }'));\n"
+                  "echo(funexists('twice') + ',' + funexists('split') + ',');\n"
+                  "var a = 4; echo(funcall('twice', a) + ',' + funcall('none') + ',');\n"
+                  "echo(eval('var = ;'));"),
+            "True,False,18,,Identifier expected but '=' found 1:5");
+  EXPECT_TRUE(h.interp.IsNameVisible(u"twice"));
 }
 
 TEST(RunnerOps, VariablesByName) {
