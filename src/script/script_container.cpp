@@ -42,12 +42,12 @@ bool HasGzipHeader(std::string_view bytes) {
          static_cast<unsigned char>(bytes[3]) < 32;
 }
 
+// UTF-8 when the bytes are valid UTF-8, else the system code page; without a byte-order mark
+// and the white space around the text.
 UString PlainScriptText(std::string_view bytes) {
-  UString text = utf8decode(bytes);
-  if (text.empty()) text = AnsiToText(bytes);
-  text = TrimText(text);
+  UString text = IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
   if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-  return text;
+  return TrimText(text);
 }
 
 std::string Base64OfAnsi(UStringView text) {
@@ -118,7 +118,7 @@ void CompileFile(const std::filesystem::path& source, const std::filesystem::pat
   if (std::filesystem::exists(source, ec) && std::filesystem::exists(target, ec) &&
       std::filesystem::last_write_time(target, ec) >= std::filesystem::last_write_time(source, ec))
     return;
-  const UString text = AnsiToText(TextToAnsi(utf8decode(ReadBytes(source))));
+  const UString text = AnsiToText(TextToAnsi(PlainScriptText(ReadBytes(source))));
   const UString intermediate = compiler(source, text);
 
   // The time of day (with milliseconds) makes every version-3 key different.
