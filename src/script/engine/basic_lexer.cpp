@@ -9,7 +9,7 @@ namespace {
 // Longest match first.
 const char16_t* const kPuncts[] = {
     u"<>", u"<=", u">=", u"+=", u"-=", u"*=", u"/=", u"&=", u"+", u"-", u"*", u"/", u"\\",
-    u"^",  u"&",  u"=",  u"<",  u">",  u"(",  u")",  u"[",  u"]", u",", u".", u":",
+    u"^",  u"&",  u"=",  u"<",  u">",  u"(",  u")",  u"[",  u"]", u",", u".", u":", u";",
 };
 
 class BasicLexer {
@@ -55,7 +55,7 @@ class BasicLexer {
     if (out.empty() || brackets_ > 0) return;
     const Token& last = out.back();
     if (last.type == TokenType::Punct && last.text != u")" && last.text != u"]" &&
-        last.text != u":") {
+        last.text != u":" && last.text != u";") {
       return;
     }
     Token t;
