@@ -19,6 +19,7 @@ class ConstNode final : public ExprNode {
  public:
   ConstNode(SourcePos p, Value v) : ExprNode(p), value_(std::move(v)) {}
   Value Eval(Ctx&) override { return value_; }
+  const Value* Peek(Ctx&) override { return &value_; }
   const Value& value() const { return value_; }
 
  private:
@@ -253,7 +254,11 @@ class CompoundLocal final : public ExprNode {
  public:
   CompoundLocal(SourcePos p, int slot, ast::BinaryOp op, ExprNodePtr v)
       : ExprNode(p), slot_(slot), op_(op), value_(std::move(v)) {}
-  Value Eval(Ctx& c) override;
+  Value Eval(Ctx& c) override {
+    Run(c);
+    return c.slots[slot_];
+  }
+  void Run(Ctx& c) override;
 
  private:
   int slot_;

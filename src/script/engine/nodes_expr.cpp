@@ -287,8 +287,14 @@ Value AssignPlace::Eval(Ctx& c) {
   return v;
 }
 
-Value CompoundLocal::Eval(Ctx& c) {
-  Value v = value_->Eval(c);
+void CompoundLocal::Run(Ctx& c) {
+  Value holder;
+  const Value* peeked = value_->Peek(c);
+  if (!peeked) {
+    holder = value_->Eval(c);
+    peeked = &holder;
+  }
+  const Value& v = *peeked;
   Value& slot = c.slots[slot_];
   if (op_ == BinaryOp::Add) {
     if (slot.IsInt() && v.IsInt()) {
@@ -299,7 +305,6 @@ Value CompoundLocal::Eval(Ctx& c) {
   } else {
     slot = ApplyBinary(op_, slot, v);
   }
-  return slot;
 }
 
 Value CompoundPlace::Eval(Ctx& c) {
