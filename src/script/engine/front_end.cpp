@@ -29,7 +29,7 @@ std::u16string StripLanguageLine(std::u16string_view text, std::u16string& langu
 }
 
 const FrontEnd* FindFrontEnd(std::u16string_view language) {
-  const FrontEnd* all[] = {&JsFrontEnd(), &PascalFrontEnd(), &BasicFrontEnd()};
+  const FrontEnd* all[] = {&JsFrontEnd(), &PascalFrontEnd(), &CFrontEnd(), &BasicFrontEnd()};
   for (const FrontEnd* fe : all) {
     std::u16string_view name = fe->Name();
     if (name.size() != language.size()) continue;
