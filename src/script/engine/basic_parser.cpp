@@ -237,6 +237,7 @@ class BasicParser final : public ParserBase {
   StmtPtr ParseSimpleStatement(SourcePos pos) {
     ExprPtr e = ParsePostfix();
     if (IsPunct(u"=")) {
+      e = CallAsIndex(std::move(e));
       CheckTarget(*e);
       Advance();
       return Assign(pos, ResultTarget(std::move(e)), ParseExpression());
@@ -275,6 +276,15 @@ class BasicParser final : public ParserBase {
       Expected(u"'='");
     }
     return std::make_unique<ExprStmt>(pos, std::move(e));
+  }
+
+  // obj.Items("k") = v assigns an indexed property.
+  ExprPtr CallAsIndex(ExprPtr e) {
+    if (e->kind != ExprKind::Call) return e;
+    auto& call = static_cast<CallExpr&>(*e);
+    if (call.callee->kind != ExprKind::Member || call.args.empty()) return e;
+    SourcePos pos = call.pos;
+    return Indexed(pos, std::move(call.callee), std::move(call.args));
   }
 
   ExprPtr ResultTarget(ExprPtr target) {

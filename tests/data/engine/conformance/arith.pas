@@ -1,0 +1,12 @@
+var big: integer;
+begin
+  echo(1 + 2 * 3); echo(',');
+  echo(7 / 2); echo(',');
+  echo(7 mod 3); echo(',');
+  echo('5' + 1); echo(',');
+  echo('5' * 2); echo(',');
+  big := 2147483647; big := big + 1; echo(big); echo(',');
+  echo(0.1 + 0.2); echo(',');
+  echo(1 = 1.0); echo(',');
+  echo(-7 + 4);
+end.

@@ -1,0 +1,12 @@
+variant a = {1, 2, 3};
+a[3] = 4;
+echo(a.length + ",");
+variant b = a;
+b[0] = 9;
+echo(a[0] + "," + b[0] + ",");
+variant m = {{1, 2}, {3, 4}};
+m[1][0] = 7;
+echo(m[1][0] + ",");
+int sum = 0;
+for (int i = 0; i <= a.length - 1; i++) sum += a[i];
+echo(sum);

@@ -1,0 +1,12 @@
+var a = [1, 2, 3];
+a[3] = 4;
+echo(a.length + ",");
+var b = a;
+b[0] = 9;
+echo(a[0] + "," + b[0] + ",");
+var m = [[1, 2], [3, 4]];
+m[1][0] = 7;
+echo(m[1][0] + ",");
+var sum = 0;
+for (var i = 0; i <= a.length - 1; i++) sum += a[i];
+echo(sum);

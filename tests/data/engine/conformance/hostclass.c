@@ -1,0 +1,7 @@
+TDict d = new TDict();
+d["a"] = 1;
+d.Items["b"] = "x";
+echo(d.Count + "," + d["a"] + "," + d.items["b"] + "," + d.Has("a") + "," + d.Has("z"));
+TDict e = TDict.Create();
+e["k"] = "v";
+echo("," + e["k"] + e.Count);

@@ -1,0 +1,10 @@
+var d, e: TDict;
+begin
+  d := TDict.Create;
+  d['a'] := 1;
+  d.Items['b'] := 'x';
+  echo(d.Count + ',' + d['a'] + ',' + d.items['b'] + ',' + d.Has('a') + ',' + d.Has('z'));
+  e := TDict.Create;
+  e['k'] := 'v';
+  echo(',' + e['k'] + e.Count);
+end.

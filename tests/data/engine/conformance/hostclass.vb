@@ -1,0 +1,8 @@
+Dim d As New TDict
+d("a") = 1
+d.Items("b") = "x"
+echo d.Count & "," & d("a") & "," & d.items["b"] & "," & d.Has("a") & "," & d.Has("z")
+Dim e
+Set e = TDict.Create
+e("k") = "v"
+echo "," & e("k") & e.Count

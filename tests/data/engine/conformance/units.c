@@ -1,0 +1,2 @@
+#include "lib.c"
+echo(twice(4) + "," + unitvar);

@@ -1,0 +1,2 @@
+import "lib.js";
+echo(twice(4) + "," + unitvar);

@@ -1,0 +1,4 @@
+uses 'lib.pas';
+begin
+  echo(twice(4) + ',' + unitvar);
+end.

@@ -1,0 +1,2 @@
+Imports "lib.vb"
+echo twice(4) & "," & unitvar

@@ -1,0 +1,2 @@
+string unitvar = "U";
+int twice(int x) { return x * 2; }

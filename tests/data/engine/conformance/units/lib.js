@@ -1,0 +1,2 @@
+var unitvar = "U";
+function twice(x) { return x * 2; }
