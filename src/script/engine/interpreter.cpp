@@ -273,9 +273,19 @@ bool Interpreter::Compile() {
 
 ExecContext& Interpreter::EnterContext(std::unique_ptr<ExecContext>& owned) {
   if (t_active && &t_active->interp == this) return *t_active;
-  owned = std::make_unique<ExecContext>(*this, terminated_);
+  owned = std::make_unique<ExecContext>(*this, interrupt_);
   owned->maxDepth = maxCallDepth_;
   return *owned;
+}
+
+void Interpreter::ServiceInterrupt() {
+  // Lower the flag before looking, so work posted meanwhile raises it again.
+  interrupt_.store(false);
+  if (terminated_.load()) {
+    interrupt_.store(true);
+    throw ScriptTerminated();
+  }
+  if (safePointHook_) safePointHook_();
 }
 
 bool Interpreter::Run() {

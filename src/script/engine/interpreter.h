@@ -71,7 +71,10 @@ class Interpreter {
   // --- compiling and running; false on error (see the error accessors)
   bool Compile();
   bool Run();  // compiles first when needed
-  void Terminate() { terminated_.store(true, std::memory_order_relaxed); }
+  void Terminate() {
+    terminated_.store(true);
+    interrupt_.store(true);
+  }
   bool IsTerminated() const { return terminated_.load(std::memory_order_relaxed); }
   bool IsRunning() const { return running_.load(std::memory_order_acquire); }
   bool IsCompiled() const { return program_ != nullptr; }
@@ -103,6 +106,15 @@ class Interpreter {
   void ClearError();
 
   void SetMaxCallDepth(int depth) { maxCallDepth_ = depth; }
+
+  // --- safe points: work another thread hands to this script's own thread. After
+  // RequestSafePoint the running script calls the hook at its next call or loop iteration, on
+  // its own thread (the runner uses it to call a parent's procedures for its children).
+  void SetSafePointHook(std::function<void()> hook) { safePointHook_ = std::move(hook); }
+  void RequestSafePoint() { interrupt_.store(true); }
+  // Called by the runtime when the interrupt flag is up: raises ScriptTerminated after
+  // Terminate, else runs the hook.
+  void ServiceInterrupt();
 
   // --- the process-wide global unit: created on first use, filled once by the listed modules
   // and then read by every runner at the same time.
@@ -146,6 +158,8 @@ class Interpreter {
   std::unique_ptr<Program> program_;
   std::vector<std::unique_ptr<Interpreter>> evalScripts_;
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> interrupt_{false};  // terminated, or work waiting for a safe point
+  std::function<void()> safePointHook_;
   std::atomic<bool> running_{false};
   int maxCallDepth_ = 10000;
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "script/engine/convert.h"
+#include "script/engine/interpreter.h"
 
 namespace bv::script {
 
@@ -66,6 +67,10 @@ const char* StackLimit() {
 
 ExecContext::ExecContext(Interpreter& interp, const std::atomic<bool>& terminated)
     : interp(interp), terminated(terminated), stackLimit(StackLimit()) {}
+
+void ExecContext::Interrupted() const {
+  interp.ServiceInterrupt();
+}
 
 void ExecContext::EnterCall() {
   CheckTerminated();

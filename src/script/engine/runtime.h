@@ -97,15 +97,17 @@ class StackFrame {
 struct ExecContext {
   ExecContext(Interpreter& interp, const std::atomic<bool>& terminated);
 
-  // Called on every call and loop iteration: honours Terminate and guards the native stack.
+  // Called on every call and loop iteration: honours Terminate and runs work waiting for a
+  // safe point (one relaxed load when there is none).
   void CheckTerminated() const {
-    if (terminated.load(std::memory_order_relaxed)) throw ScriptTerminated();
+    if (terminated.load(std::memory_order_relaxed)) Interrupted();
   }
+  void Interrupted() const;
   void EnterCall();
   void LeaveCall() { --depth; }
 
   Interpreter& interp;
-  const std::atomic<bool>& terminated;
+  const std::atomic<bool>& terminated;  // the interpreter's interrupt flag
   ValueStack stack;
   Value returnValue;
   int depth = 0;
