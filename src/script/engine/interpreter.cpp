@@ -359,6 +359,10 @@ void Interpreter::RecordError(const ScriptError& e) {
   errorUnit_ = e.pos().unit < unitNames_.size() ? unitNames_[e.pos().unit] : u"";
 }
 
+void Interpreter::ReportError(std::u16string message) {
+  RecordError(ScriptError(std::move(message)));
+}
+
 void Interpreter::ClearError() {
   errorMessage_.clear();
   errorUnit_.clear();

@@ -104,6 +104,9 @@ class Interpreter {
   std::u16string ErrorPos() const;  // "line:col"
   const std::u16string& ErrorUnit() const { return errorUnit_; }
   void ClearError();
+  // Records an error without raising it: a host function that reports a failure and lets the
+  // script go on (the message is kept until the next compile or run).
+  void ReportError(std::u16string message);
 
   void SetMaxCallDepth(int depth) { maxCallDepth_ = depth; }
 
