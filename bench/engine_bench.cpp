@@ -8,11 +8,13 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "script/engine/convert.h"
@@ -273,6 +275,27 @@ void RunMuJS(benchmark::State& state, const Program& p) {
   js_freestate(J);
 }
 
+// ---------------------------------------------------------------- termination
+
+// Time from Terminate (on another thread) until a tight endless loop has returned from Run.
+void TerminateLatency(benchmark::State& state) {
+  for (auto _ : state) {
+    Interpreter interp;
+    interp.SetSource(state.range(0) == 0 ? u"while (true) {}"
+                                         : u"function f() { return 1; } while (true) f();");
+    interp.Compile();
+    std::thread runner([&interp] { interp.Run(); });
+    while (!interp.IsRunning())
+      std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto start = std::chrono::steady_clock::now();
+    interp.Terminate();
+    runner.join();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 // ---------------------------------------------------------------- report
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -285,12 +308,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    if (times_.empty()) return;
     std::printf("\n%-12s %10s %10s %10s %10s   %9s %9s %9s\n", "program", "ours ms", "lua ms",
                 "duk ms", "mujs ms", "ours/lua", "ours/duk", "ours/mujs");
     for (const Program& p : kPrograms) {
       std::string base = p.name;
       double ours = times_[base + "/ours"], lua = times_[base + "/lua"];
       double duk = times_[base + "/duktape"], mu = times_[base + "/mujs"];
+      if (ours == 0 || lua == 0 || duk == 0 || mu == 0) continue;  // filtered out
       std::printf("%-12s %10.1f %10.1f %10.1f %10.1f   %9.2f %9.2f %9.2f\n", p.name, ours, lua, duk,
                   mu, ours / lua, ours / duk, ours / mu);
     }
@@ -313,6 +338,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((base + "/mujs").c_str(), RunMuJS, p)
         ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("terminate/ours", TerminateLatency)
+      ->Arg(0)
+      ->Arg(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

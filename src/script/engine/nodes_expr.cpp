@@ -200,6 +200,10 @@ ExprNodePtr MakeFast(SourcePos p, ExprNodePtr l, ExprNodePtr r) {
     return std::make_unique<FastBinary<Op, AnyOperand, ConstOperand>>(
         p, AnyOperand{std::move(l)}, ConstOperand{constR->value()});
   }
+  if (localR) {
+    return std::make_unique<FastBinary<Op, AnyOperand, LocalOperand>>(p, AnyOperand{std::move(l)},
+                                                                      LocalOperand{localR->slot()});
+  }
   return std::make_unique<FastBinary<Op, AnyOperand, AnyOperand>>(p, AnyOperand{std::move(l)},
                                                                   AnyOperand{std::move(r)});
 }
