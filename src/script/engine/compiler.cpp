@@ -136,6 +136,9 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
   if (++importDepth_ > kMaxImportDepth) Fail(u"Units are nested too deeply", pos);
   std::u16string text;
   bool found = false;
+  if (ast::Unit* ready = Preloaded(key)) {
+    return AdoptUnit(name, key, std::move(*ready));
+  }
   if (interp_.unitLoader_) {
     text = interp_.unitLoader_(name);
     found = true;
@@ -176,6 +179,38 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
   DeclareBody(raw->unit.body, top_);
   --importDepth_;
   return raw;
+}
+
+ast::Unit* Compiler::Preloaded(const std::u16string& key) {
+  if (!preloaded_) return nullptr;
+  for (auto& u : *preloaded_) {
+    if (UpperName(u.name) == key) return &u;
+  }
+  return nullptr;
+}
+
+Compiler::ImportedUnit* Compiler::AdoptUnit(const std::u16string& name, const std::u16string& key,
+                                            ast::Unit parsed) {
+  if (program_.unitNames.size() >= 0xFFFF) Fail(u"Too many units", SourcePos{});
+  auto unit = std::make_unique<ImportedUnit>();
+  unit->index = static_cast<uint16_t>(program_.unitNames.size());
+  program_.unitNames.push_back(name);
+  interp_.unitNames_ = program_.unitNames;
+  ImportedUnit* raw = unit.get();
+  imports_[key] = std::move(unit);
+  raw->unit = std::move(parsed);
+  raw->unit.name = name;
+  DeclareBody(raw->unit.body, top_);
+  --importDepth_;
+  return raw;
+}
+
+std::vector<const ast::Unit*> Compiler::ImportedUnits() const {
+  std::vector<const ast::Unit*> units(imports_.size());
+  for (const auto& [key, u] : imports_) {
+    if (u->index >= 1 && u->index <= units.size()) units[u->index - 1] = &u->unit;
+  }
+  return units;
 }
 
 // ---------------------------------------------------------------- functions and units

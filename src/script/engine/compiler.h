@@ -20,6 +20,10 @@ class Compiler {
   Compiler(Interpreter& interp, Program& program);
   ~Compiler();
   void CompileMain(ast::Unit& unit);
+  // Units taken from an intermediate form instead of the unit loader, matched by name.
+  void UsePreloadedUnits(std::vector<ast::Unit>* units) { preloaded_ = units; }
+  // The units the compilation imported, in the order of their unit numbers.
+  std::vector<const ast::Unit*> ImportedUnits() const;
 
  private:
   struct Scope {
@@ -50,6 +54,8 @@ class Compiler {
   void DeclareName(const std::u16string& name, bool isConst, Scope& scope, SourcePos pos);
   ScriptFunction* DeclareFunction(ast::FunctionStmt& f, Scope& scope);
   ImportedUnit* LoadUnit(const std::u16string& name, SourcePos pos);
+  ast::Unit* Preloaded(const std::u16string& key);
+  ImportedUnit* AdoptUnit(const std::u16string& name, const std::u16string& key, ast::Unit parsed);
   void CompileFunction(ast::FunctionStmt& f);
 
   // statements
@@ -93,6 +99,7 @@ class Compiler {
   std::unordered_map<const ast::ImportStmt*, ImportedUnit*> importsByStmt_;
   std::unordered_map<const ScriptFunction*, Scope*> functionOuter_;
   int importDepth_ = 0;
+  std::vector<ast::Unit>* preloaded_ = nullptr;
 };
 
 }  // namespace bv::script

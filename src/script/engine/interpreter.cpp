@@ -3,6 +3,7 @@
 #include "script/engine/compiler.h"
 #include "script/engine/convert.h"
 #include "script/engine/front_end.h"
+#include "script/engine/intermediate_form.h"
 #include "script/engine/names.h"
 
 namespace bv::script {
@@ -248,20 +249,45 @@ void Interpreter::SetVariable(std::u16string_view name, Value value) {
 // ---------------------------------------------------------------- compile and run
 
 bool Interpreter::Compile() {
+  return CompileForms(nullptr);
+}
+
+bool Interpreter::CompileToIntermediate(std::u16string& out) {
+  return CompileForms(&out);
+}
+
+// Source text or intermediate form in; with intermediate set, the intermediate form out too.
+bool Interpreter::CompileForms(std::u16string* intermediate) {
   ClearError();
   program_.reset();
   unitNames_.clear();
   try {
-    std::u16string language = language_;
-    std::u16string text = StripLanguageLine(source_, language);
-    const FrontEnd* fe = FindFrontEnd(language);
-    if (!fe) throw ScriptError(u"Unknown language: '" + language + u"'", SourcePos{1, 1, 0});
-    ParseOptions options;
-    options.extendedCharset = extendedCharset_;
-    ast::Unit unit = fe->Parse(text, options);
+    ast::Unit unit;
+    LoadedForm loaded;
+    std::u16string savePath;
+    if (IsIntermediateForm(source_)) {
+      loaded = ReadIntermediateForm(source_);
+      unit = std::move(loaded.main);
+    } else {
+      std::u16string source = source_;
+      savePath = TakeCompileDirective(source);
+      std::u16string language = language_;
+      std::u16string text = StripLanguageLine(source, language);
+      const FrontEnd* fe = FindFrontEnd(language);
+      if (!fe) throw ScriptError(u"Unknown language: '" + language + u"'", SourcePos{1, 1, 0});
+      ParseOptions options;
+      options.extendedCharset = extendedCharset_;
+      unit = fe->Parse(text, options);
+    }
     auto program = std::make_unique<Program>();
     Compiler compiler(*this, *program);
+    compiler.UsePreloadedUnits(&loaded.units);
     compiler.CompileMain(unit);
+    if (intermediate || !savePath.empty()) {
+      std::u16string form = WriteIntermediateForm(unit, compiler.ImportedUnits());
+      if (!savePath.empty()) SaveIntermediateForm(savePath, form);
+      if (intermediate) *intermediate = std::move(form);
+    }
     std::unique_lock lock(mutex_);
     program_ = std::move(program);
     return true;

@@ -70,6 +70,9 @@ class Interpreter {
 
   // --- compiling and running; false on error (see the error accessors)
   bool Compile();
+  // Compiles and gives the intermediate form: text beginning "<?xml" that SetSource accepts
+  // later in place of the source, in any instance with the same registrations.
+  bool CompileToIntermediate(std::u16string& out);
   bool Run();  // compiles first when needed
   void Terminate() {
     terminated_.store(true);
@@ -139,6 +142,7 @@ class Interpreter {
   Global& DeclareGlobal(std::u16string_view name, std::u16string_view type, bool isConst);
   Global& DeclareGlobalLocked(std::u16string_view name, std::u16string_view type, bool isConst);
   void RecordError(const ScriptError& e);
+  bool CompileForms(std::u16string* intermediate);
   void RecordError(std::u16string message);
   ExecContext& EnterContext(std::unique_ptr<ExecContext>& owned);
 

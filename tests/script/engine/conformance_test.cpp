@@ -83,6 +83,14 @@ TEST_P(Conformance, EveryGrammarPrintsTheSame) {
     std::string file = std::string(GetParam()) + g.extension;
     ConformanceHost host(g.language);
     EXPECT_EQ(host.Run(ReadFile(kDir + file)), expected) << file;
+
+    // The intermediate form runs the same in a fresh instance that cannot see the unit files.
+    std::u16string form;
+    host.interp.SetSource(Utf8ToU16(ReadFile(kDir + file)));
+    ASSERT_TRUE(host.interp.CompileToIntermediate(form)) << file;
+    ConformanceHost later(u"js");
+    later.interp.IncludePaths().clear();
+    EXPECT_EQ(later.Run(U16ToUtf8(form)), expected) << file << " from its intermediate form";
   }
 }
 
