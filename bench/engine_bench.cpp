@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -117,11 +118,19 @@ void RunOurs(benchmark::State& state, const Program& p) {
     return Value::FromInt64(bv::script::ToInt64(call.Arg(0)) + bv::script::ToInt64(call.Arg(1)));
   });
   interp.AddFunction(u"function strpos(sub:string;s:string):integer", [](HostCall& call) {
+    // glibc's memmem over the UTF-16 bytes, keeping only matches on a code-unit boundary.
     const std::u16string& s = call.Arg(1).RawText();
     std::u16string needle = bv::script::ToText(call.Arg(0));
-    auto it = std::search(s.begin(), s.end(),
-                          std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-    return Value(it == s.end() ? 0 : static_cast<int32_t>(it - s.begin() + 1));
+    const char* base = reinterpret_cast<const char*>(s.data());
+    size_t size = s.size() * 2, from = 0;
+    while (from < size) {
+      const void* hit = memmem(base + from, size - from, needle.data(), needle.size() * 2);
+      if (!hit) break;
+      size_t offset = static_cast<const char*>(hit) - base;
+      if (offset % 2 == 0) return Value(static_cast<int32_t>(offset / 2 + 1));
+      from = offset + 1;
+    }
+    return Value(0);
   });
   std::vector<Value> store(1000);
   bv::script::HostClass& dict = interp.AddClass(u"TDict", u"");

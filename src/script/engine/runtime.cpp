@@ -14,36 +14,22 @@ bool ExprNode::Truth(Ctx& c) {
 ValueStack::ValueStack() {
   chunks_.push_back(std::make_unique<Value[]>(kChunk));
   sizes_.push_back(kChunk);
+  SelectChunk(0);
 }
 
-Value* ValueStack::Push(size_t n, Mark& previous) {
-  previous = {chunk_, top_};
-  if (top_ + n > sizes_[chunk_]) {
-    ++chunk_;
-    if (chunk_ == chunks_.size() || sizes_[chunk_] < n) {
-      size_t size = std::max(kChunk, n);
-      if (chunk_ == chunks_.size()) {
-        chunks_.push_back(std::make_unique<Value[]>(size));
-        sizes_.push_back(size);
-      } else {
-        chunks_[chunk_] = std::make_unique<Value[]>(size);
-        sizes_[chunk_] = size;
-      }
-    }
-    top_ = 0;
+Value* ValueStack::PushToNextChunk(size_t n) {
+  size_t next = chunk_ + 1;
+  size_t size = std::max(kChunk, n);
+  if (next == chunks_.size()) {
+    chunks_.push_back(std::make_unique<Value[]>(size));
+    sizes_.push_back(size);
+  } else if (sizes_[next] < n) {
+    chunks_[next] = std::make_unique<Value[]>(size);
+    sizes_[next] = size;
   }
-  Value* slots = chunks_[chunk_].get() + top_;
-  top_ += n;
-  return slots;
-}
-
-void ValueStack::Pop(size_t n, const Mark& previous) {
-  Value* slots = chunks_[chunk_].get() + top_ - n;
-  for (size_t i = 0; i < n; ++i) {
-    if (!slots[i].IsEmpty()) slots[i] = Value();
-  }
-  chunk_ = previous.chunk;
-  top_ = previous.top;
+  SelectChunk(next);
+  top_ = n;
+  return base_;
 }
 
 namespace {
@@ -85,9 +71,7 @@ Value RunFunction(ExecContext& x, const ScriptFunction& fn, Value* frame) {
   CallGuard guard(x);
   Ctx callee{frame, x};
   if (fn.body->Exec(callee) == Flow::Return) {
-    Value result = std::move(x.returnValue);
-    x.returnValue = Value();
-    return result;
+    return std::move(x.returnValue);  // the move leaves it Empty
   }
   return Value();
 }

@@ -67,15 +67,38 @@ class ValueStack {
     size_t top;
   };
   ValueStack();
-  Value* Push(size_t n, Mark& previous);
-  void Pop(size_t n, const Mark& previous);
+  Value* Push(size_t n, Mark& previous) {
+    previous = {chunk_, top_};
+    if (top_ + n <= limit_) {
+      Value* slots = base_ + top_;
+      top_ += n;
+      return slots;
+    }
+    return PushToNextChunk(n);
+  }
+  void Pop(size_t n, const Mark& previous) {
+    Value* slots = base_ + top_ - n;
+    for (size_t i = 0; i < n; ++i)
+      slots[i].Reset();
+    top_ = previous.top;
+    if (chunk_ != previous.chunk) SelectChunk(previous.chunk);
+  }
 
  private:
   static constexpr size_t kChunk = 8192;
+  Value* PushToNextChunk(size_t n);
+  void SelectChunk(size_t chunk) {
+    chunk_ = chunk;
+    base_ = chunks_[chunk].get();
+    limit_ = sizes_[chunk];
+  }
+
   std::vector<std::unique_ptr<Value[]>> chunks_;
   std::vector<size_t> sizes_;
   size_t chunk_ = 0;
   size_t top_ = 0;
+  Value* base_ = nullptr;
+  size_t limit_ = 0;
 };
 
 // One frame of n slots, released (and its values cleared) when it goes out of scope.

@@ -123,6 +123,12 @@ class Value {
     return kind_ == Kind::String && u_.str->refs.load(std::memory_order_acquire) == 1;
   }
 
+  // Back to Empty, releasing shared storage.
+  void Reset() noexcept {
+    if (IsShared()) Release();
+    kind_ = Kind::Empty;
+  }
+
   void Swap(Value& other) noexcept {
     std::swap(kind_, other.kind_);
     std::swap(aux_, other.aux_);
