@@ -59,15 +59,22 @@ class Value {
     other.kind_ = Kind::Empty;
   }
   Value& operator=(const Value& other) noexcept {
-    if (this != &other) {
-      Value copy(other);
-      Swap(copy);
-    }
+    // Take the new reference first, so that assigning a value to itself is safe.
+    if (other.IsShared()) other.u_.shared->refs.fetch_add(1, std::memory_order_relaxed);
+    if (IsShared()) Release();
+    kind_ = other.kind_;
+    aux_ = other.aux_;
+    u_ = other.u_;
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
-    Value moved(std::move(other));
-    Swap(moved);
+    if (this != &other) {
+      if (IsShared()) Release();
+      kind_ = other.kind_;
+      aux_ = other.aux_;
+      u_ = other.u_;
+      other.kind_ = Kind::Empty;
+    }
     return *this;
   }
   ~Value() {
@@ -139,7 +146,7 @@ class Value {
   bool IsShared() const noexcept {
     return kind_ == Kind::String || kind_ == Kind::Bytes || kind_ == Kind::Array;
   }
-  void Release() noexcept;
+  [[gnu::noinline]] void Release() noexcept;
 
   Kind kind_;
   int32_t aux_;  // object identity number
