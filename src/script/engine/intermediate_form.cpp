@@ -820,7 +820,8 @@ LoadedForm ReadIntermediateForm(std::u16string_view text) {
   size_t at = SkipLeadingBlanks(text);
   if (!Expect(text, at, kHeader)) Reader::Damaged();
   for (uint32_t index = 0;; ++index) {
-    if (Expect(text, at, kFooter)) break;
+    // The closing tag ends the form; the line end after it may have been trimmed away.
+    if (Expect(text, at, kFooter.substr(0, kFooter.size() - 2))) break;
     if (index > 0xFFFE || !Expect(text, at, kUnitOpen)) Reader::Damaged();
     size_t nameEnd = text.find(u"\">", at);
     if (nameEnd == std::u16string_view::npos) Reader::Damaged();
