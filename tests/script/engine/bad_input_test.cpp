@@ -113,6 +113,19 @@ TEST(BadInput, RunawayRecursionOnASmallStack) {
   EXPECT_EQ(job.result, "error 1:17: Stack overflow: too many nested calls");
 }
 
+// Frames larger than a stack chunk, and calls that alternate between chunks.
+TEST(BadInput, HugeFrames) {
+  std::string body;
+  for (int i = 0; i < 9000; ++i)
+    body += "var v" + std::to_string(i) + " = " + std::to_string(i) + ";";
+  testing::ScriptHarness h;
+  EXPECT_EQ(h.Run("function big(n) {" + body +
+                  "return n > 0 ? v8999 + big(n - 1) : v1; }\n"
+                  "function small(n) { return n > 0 ? big(n - 1) : 0; }\n"
+                  "echo(big(3) + small(2));"),
+            "35998");
+}
+
 TEST(BadInput, RuntimeErrorsDoNotCrash) {
   testing::ScriptHarness h;
   EXPECT_EQ(h.Run("var a = [1]; echo(a[5]);"), "error 1:14: Index out of range");
