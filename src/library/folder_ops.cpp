@@ -1,0 +1,90 @@
+// Folders: listings, existence and creation, move and delete.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "library/call_args.h"
+#include "library/file_mask.h"
+#include "library/ops.h"
+#include "library/script_path.h"
+
+namespace bv::library {
+
+namespace {
+
+using script::HostCall;
+using script::Interpreter;
+using script::Value;
+
+// Names of the folder's entries that match the mask, hidden ones (a leading ".") left out, in
+// name order so that the result does not depend on the file system.
+UString List(UStringView folderName, UStringView mask, bool folders) {
+  const fs::path folder = ResolveScriptPath(folderName);
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return UString();
+  std::vector<UString> names;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code kindError;
+    if (it->is_directory(kindError) != folders) continue;
+    if (!folders && !it->is_regular_file(kindError)) continue;
+    UString text = Utf8ToText(name);
+    if (MatchesFileMask(text, mask)) names.push_back(std::move(text));
+  }
+  std::sort(names.begin(), names.end());
+  UString out;
+  for (const UString& name : names) {
+    if (!out.empty()) out += u"||";
+    out += name;
+  }
+  return out;
+}
+
+Value GetDirs(HostCall& call, Interpreter&) {
+  return Value(List(ArgText(call, 0), u"*", true));
+}
+
+Value GetFiles(HostCall& call, Interpreter&) {
+  return Value(List(ArgText(call, 0), ArgText(call, 1), false));
+}
+
+Value IsDir(HostCall& call, Interpreter&) {
+  const fs::path path = ResolveScriptPath(ArgText(call, 0));
+  const bool create = ArgBool(call, 1);
+  std::error_code ec;
+  if (path.empty()) return Value(false);
+  if (create && !fs::is_directory(path, ec)) fs::create_directories(path, ec);
+  return Value(fs::is_directory(path, ec));
+}
+
+// The folder and everything in it, at once (no recycle bin here). A link to a folder is removed
+// as a link; what it points at stays.
+Value DeleteDir(HostCall& call, Interpreter&) {
+  const fs::path path = ResolveScriptPath(ArgText(call, 0));
+  struct stat st;
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return Value(false);
+  std::error_code ec;
+  if (S_ISLNK(st.st_mode)) return Value(fs::is_directory(path, ec) && fs::remove(path, ec));
+  if (!S_ISDIR(st.st_mode)) return Value(false);
+  fs::remove_all(path, ec);
+  return Value(!ec);
+}
+
+Value MoveDir(HostCall& call, Interpreter&) {
+  return Value(MoveEntry(ResolveScriptPath(ArgText(call, 0)), ResolveScriptPath(ArgText(call, 1))));
+}
+
+}  // namespace
+
+void AddFolderOps(OpMap& ops) {
+  ops[u"GETDIRS"] = &GetDirs;
+  ops[u"GETFILES"] = &GetFiles;
+  ops[u"ISDIR"] = &IsDir;
+  ops[u"DELETEDIR"] = &DeleteDir;
+  ops[u"RENAMEDIR"] = &MoveDir;
+  ops[u"MOVEDIR"] = &MoveDir;
+}
+
+}  // namespace bv::library

@@ -1,0 +1,14 @@
+// Whole texts read as 32-bit integers, the way the program's string-to-integer conversion does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "text/ustring.h"
+
+namespace bv::library {
+
+// Leading blanks, an optional sign, then decimal digits or "$"/"0x" hexadecimal; nothing after.
+std::optional<int32_t> ParseInt32(UStringView text);
+
+}  // namespace bv::library

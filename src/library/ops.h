@@ -1,0 +1,31 @@
+// The operations behind the library's functions, filed by upper-case name. Each file of the
+// library adds its own operations to the map.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "script/engine/host.h"
+#include "script/engine/interpreter.h"
+
+namespace bv::library {
+
+// `unit` is the global unit the library was registered on (where app variables live).
+using Op = script::Value (*)(script::HostCall& call, script::Interpreter& unit);
+using OpMap = std::unordered_map<std::u16string, Op>;
+
+void AddTextOps(OpMap& ops);
+void AddEncodingOps(OpMap& ops);
+void AddAddressOps(OpMap& ops);
+void AddEncodedFileOps(OpMap& ops);
+void AddScriptOps(OpMap& ops);
+void AddSystemOps(OpMap& ops);
+void AddTextFileOps(OpMap& ops);
+void AddFileOps(OpMap& ops);
+void AddFileNameOps(OpMap& ops);
+void AddFolderOps(OpMap& ops);
+void AddIniOps(OpMap& ops);
+void AddProcessOps(OpMap& ops);
+void AddArrayOps(OpMap& ops);
+
+}  // namespace bv::library

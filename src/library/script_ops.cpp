@@ -1,0 +1,124 @@
+// Operations on scripts themselves: eval, names visible from the caller, dynamic calls, app
+// variables of the global unit, and automation objects (which this system does not have).
+#include <memory>
+
+#include "library/call_args.h"
+#include "library/ops.h"
+#include "script/engine/convert.h"
+#include "script/engine/front_end.h"
+#include "script/engine/names.h"
+#include "script/engine/runtime.h"
+#include "text/text_case.h"
+
+namespace bv::library {
+
+namespace {
+
+using script::HostCall;
+using script::Interpreter;
+using script::Value;
+
+// The grammar the caller was compiled in: its "#language" line, else its language setting.
+std::u16string LanguageOf(const Interpreter& script) {
+  std::u16string language = script.Language();
+  script::StripLanguageLine(script.Source(), language);
+  return language;
+}
+
+Value Eval(HostCall& call, Interpreter&) {
+  UString text = ArgText(call, 0);
+  Interpreter& caller = call.script;
+  const std::u16string language = LanguageOf(caller);
+  auto child = std::make_unique<Interpreter>();
+  child->SetParent(&caller);
+  child->SetLanguage(language);
+  if (SameText(language, u"pascal")) text = u"begin\r\n" + text + u"\r\nend.";
+  if (PosText(u"#language", text) == 0) text = u"#language " + language + u"\r\n" + text;
+  child->SetSource(text);
+  if (!child->Compile()) {
+    return Value(child->ErrorMessage() + u", \u5728\u7B2C " +
+                 StringReplaceAll(child->ErrorPos(), u":", u" \u884C,\u7B2C ") +
+                 u" \u4E2A\u5B57\u7B26");
+  }
+  child->Run();  // run-time errors of evaluated code are swallowed
+  if (caller.IsTerminated()) throw script::ScriptTerminated();
+  caller.AdoptEvalScript(std::move(child));
+  return Value(UString());
+}
+
+Value FunExists(HostCall& call, Interpreter&) {
+  return Value(call.script.FindVisibleProcedure(ArgText(call, 0)) != nullptr);
+}
+
+// The found function gets P1..P7 (as many as it has parameters); afterwards its parameters'
+// final values go back to the caller's variables. Errors inside it are swallowed.
+Value FunCall(HostCall& call, Interpreter&) {
+  const script::ScriptFunction* fn = call.script.FindVisibleProcedure(ArgText(call, 0));
+  if (!fn) return Value(UString());
+  const size_t given = std::min<size_t>(static_cast<size_t>(fn->paramCount), 7);
+  std::vector<Value> args(call.args + 1, call.args + 1 + given);
+  Interpreter& owner = fn->owner ? const_cast<Interpreter&>(*fn->owner) : call.script;
+  Value result(0);
+  try {
+    result = owner.Invoke(*fn, args);
+  } catch (const script::ScriptError&) {
+  }
+  for (size_t i = 0; i < given; ++i)
+    call.Arg(i + 1) = args[i];
+  return result;
+}
+
+Value IsSet(HostCall& call, Interpreter&) {
+  return Value(call.script.IsNameVisible(ArgText(call, 0)));
+}
+
+Value IsNull(HostCall& call, Interpreter&) {
+  if (call.Arg(0).IsNull()) return Value(true);
+  try {
+    return Value(!call.script.IsNameVisible(script::ToText(call.Arg(0))));
+  } catch (const script::ScriptError&) {
+    return Value(false);
+  }
+}
+
+// There is no COM here: the call fails the way a missing class does, saying why.
+Value CreateObject(HostCall& call, Interpreter&) {
+  script::ThrowError(u"Automation objects (COM) are not available on this system, ProgID: \"" +
+                     ArgText(call, 0) + u"\"");
+}
+
+bool IsValueItem(const script::Symbol& s) {
+  return s.kind == script::Symbol::Kind::None || s.kind == script::Symbol::Kind::Variable;
+}
+
+// Only variables take a value: a function or constant of that name is left alone.
+Value SetAppVar(HostCall& call, Interpreter& unit) {
+  try {
+    const UString name = ArgText(call, 0);
+    if (name.empty() || !IsValueItem(unit.Lookup(script::UpperName(name)))) return Value(0);
+    unit.SetVariable(name, call.Arg(1));
+  } catch (const script::ScriptError&) {
+  }
+  return Value(0);
+}
+
+Value GetAppVar(HostCall& call, Interpreter& unit) {
+  Value v = unit.GetVariable(ArgText(call, 0));
+  return v.IsNull() ? call.Arg(1) : v;
+}
+
+}  // namespace
+
+void AddScriptOps(OpMap& ops) {
+  ops[u"EVAL"] = &Eval;
+  ops[u"FUNEXISTS"] = &FunExists;
+  ops[u"FUNCALL"] = &FunCall;
+  ops[u"CALL"] = &FunCall;
+  ops[u"ISSET"] = &IsSet;
+  ops[u"ISNULL"] = &IsNull;
+  ops[u"CREATEOBJECT"] = &CreateObject;
+  ops[u"SETAPPVAR"] = &SetAppVar;
+  ops[u"GETAPPVAR"] = &GetAppVar;
+}
+
+}  // namespace bv::library
