@@ -33,7 +33,8 @@ Value Eval(HostCall& call, Interpreter&) {
   child->SetParent(&caller);
   child->SetLanguage(language);
   if (SameText(language, u"pascal")) text = u"begin\r\n" + text + u"\r\nend.";
-  if (PosText(u"#language", text) == 0) text = u"#language " + language + u"\r\n" + text;
+  // The grammar is set on the script rather than by a "#language" line in front, so that error
+  // positions count the lines of the evaluated text as written.
   child->SetSource(text);
   if (!child->Compile()) {
     return Value(child->ErrorMessage() + u", \u5728\u7B2C " +
