@@ -1,0 +1,8 @@
+// fuzz-libs: bv_script_engine
+// Arbitrary text through the c front end, the compiler and the intermediate form.
+#include "grammar_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  bv::script::fuzzing::FuzzGrammar(u"c", data, size, {"while", "for", "do", "{", "#include"});
+  return 0;
+}

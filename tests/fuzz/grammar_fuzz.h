@@ -1,0 +1,49 @@
+// Shared body of the grammar fuzz targets: arbitrary text through a front end and the compiler,
+// then through the intermediate form and back; programs without loops or routines (so they
+// always end) are also run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/engine/convert.h"
+#include "script/engine/interpreter.h"
+
+namespace bv::script::fuzzing {
+
+inline bool MentionsAny(std::string text, std::initializer_list<const char*> words) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* w : words) {
+    if (text.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+inline void FuzzGrammar(const char16_t* language, const uint8_t* data, size_t size,
+                        std::initializer_list<const char*> unbounded) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  Interpreter interp;
+  interp.SetLanguage(language);
+  interp.SetUnitLoader([](const std::u16string&) { return std::u16string(u"var unitvar = 1;"); });
+  interp.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
+                     [](HostCall& call) {
+                       (void)ToText(call.Arg(0));
+                       return Value();
+                     });
+  interp.SetSource(Utf8ToU16(bytes));
+  std::u16string form;
+  if (!interp.CompileToIntermediate(form)) return;
+  Interpreter later;
+  later.SetUnitLoader([](const std::u16string&) { return std::u16string(); });
+  later.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
+                    [](HostCall&) { return Value(); });
+  later.SetSource(form);
+  if (!later.Compile()) __builtin_trap();  // a form we wrote must load
+  if (MentionsAny(bytes, unbounded)) return;
+  interp.Run();
+}
+
+}  // namespace bv::script::fuzzing
