@@ -284,6 +284,10 @@ class IncDecLocal final : public ExprNode {
       : ExprNode(p), slot_(slot), delta_(delta), prefix_(prefix) {}
   Value Eval(Ctx& c) override;
   void Run(Ctx& c) override;
+  bool IsLocalIncrement(int* slot) const override {
+    *slot = slot_;
+    return delta_ == 1;
+  }
 
  private:
   int slot_;
@@ -460,14 +464,28 @@ class LoopNode final : public StmtNode {
         cond_(std::move(cond)),
         body_(std::move(body)),
         step_(std::move(step)),
-        testFirst_(testFirst) {}
+        testFirst_(testFirst) {
+    fastCond_ = cond_ && cond_->IsLocalBelow(&condSlot_, &condLimit_);
+    fastStep_ = step_ && step_->IsLocalIncrement(&stepSlot_);
+  }
   Flow Exec(Ctx& c) override;
 
  private:
+  bool Continues(Ctx& c) {
+    if (!cond_) return true;
+    if (fastCond_ && c.slots[condSlot_].IsInt()) return c.slots[condSlot_].RawInt() < condLimit_;
+    return cond_->Truth(c);
+  }
+
   ExprNodePtr cond_;
   StmtNodePtr body_;
   ExprNodePtr step_;
   bool testFirst_;
+  bool fastCond_ = false;
+  bool fastStep_ = false;
+  int condSlot_ = 0;
+  int32_t condLimit_ = 0;
+  int stepSlot_ = 0;
 };
 
 class ForInNode final : public StmtNode {

@@ -143,6 +143,17 @@ class FastBinary final : public ExprNode {
     }
   }
 
+  bool IsLocalBelow(int* slot, int32_t* limit) const override {
+    if constexpr (Op == BinaryOp::Lt && std::is_same_v<L, LocalOperand> &&
+                  std::is_same_v<R, ConstOperand>) {
+      if (!r_.value.IsInt()) return false;
+      *slot = l_.slot;
+      *limit = r_.value.RawInt();
+      return true;
+    }
+    return false;
+  }
+
   bool Truth(Ctx& c) override {
     if constexpr (IsComparison(Op)) {
       if constexpr (std::is_same_v<L, LocalOperand> && std::is_same_v<R, AnyOperand>) {

@@ -25,14 +25,21 @@ Flow IfNode::Exec(Ctx& c) {
 }
 
 Flow LoopNode::Exec(Ctx& c) {
-  if (testFirst_ && cond_ && !cond_->Truth(c)) return Flow::Normal;
+  if (testFirst_ && !Continues(c)) return Flow::Normal;
   for (;;) {
     Flow f = body_->Exec(c);
     if (f == Flow::Break) break;
     if (f == Flow::Return) return f;
     c.exec.CheckTerminated();
-    if (step_) step_->Run(c);
-    if (cond_ && !cond_->Truth(c)) break;
+    if (step_) {
+      Value& counter = c.slots[stepSlot_];
+      if (fastStep_ && counter.IsInt() && counter.RawInt() != INT32_MAX) {
+        counter = Value(counter.RawInt() + 1);
+      } else {
+        step_->Run(c);
+      }
+    }
+    if (!Continues(c)) break;
   }
   return Flow::Normal;
 }

@@ -34,6 +34,9 @@ class ExprNode {
   virtual void Run(Ctx& c) { Eval(c); }
   // The storage of a plain variable read, so that indexing can look without copying.
   virtual const Value* Peek(Ctx&) { return nullptr; }
+  // Loops test "local < integer constant" and step "local++" inline when they can.
+  virtual bool IsLocalBelow(int* /*slot*/, int32_t* /*limit*/) const { return false; }
+  virtual bool IsLocalIncrement(int* /*slot*/) const { return false; }
   SourcePos pos;
 };
 using ExprNodePtr = std::unique_ptr<ExprNode>;

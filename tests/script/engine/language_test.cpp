@@ -39,6 +39,11 @@ const Case kCases[] = {
      "134"},
     {"do_while", "var i = 10; do { echo(i); i++; } while (i < 3);", "10"},
     {"for_loop", "var s = 0; for (var i = 1; i <= 10; i++) s += i; echo(s);", "55"},
+    {"counted_loops_past_int32_and_doubles",
+     "function f() { var n = 0; for (var i = 2147483645; i < 2147483649; i++) n++; return n + ' ' "
+     "+ i; } function g() { var s = 0; for (var i = 0.5; i < 3; i++) s += i; return s; } "
+     "echo(f() + ' ' + g());",
+     "4 2147483649 4.5"},
     {"for_in_indices",
      "var a = ['x','y','z']; var s = ''; for (var i in a) s += i + a[i]; echo(s);", "0x1y2z"},
     {"switch_fallthrough",
