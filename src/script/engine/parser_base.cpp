@@ -117,7 +117,17 @@ ExprPtr ParserBase::Literal(SourcePos pos, Value v) {
 
 StmtPtr ParserBase::Assign(SourcePos pos, ExprPtr target, ExprPtr value) {
   int depth = std::max(target->depth, value->depth) + 1;
+  // s := s + x appends in place, as s += x does, instead of copying s each time.
+  bool appends = false;
+  if (target->kind == ExprKind::Name && value->kind == ExprKind::Binary) {
+    auto& sum = static_cast<BinaryExpr&>(*value);
+    appends =
+        sum.op == BinaryOp::Add && sum.left->kind == ExprKind::Name &&
+        SameWord(static_cast<NameExpr&>(*sum.left).name, static_cast<NameExpr&>(*target).name);
+    if (appends) value = std::move(sum.right);
+  }
   auto a = std::make_unique<AssignExpr>(pos, std::move(target), std::move(value));
+  a->compound = appends;
   a->depth = depth;
   return std::make_unique<ExprStmt>(pos, std::move(a));
 }
