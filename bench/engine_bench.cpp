@@ -13,11 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine_pascal.h"
 #include "script/engine/convert.h"
 #include "script/engine/interpreter.h"
 
@@ -310,8 +312,14 @@ void TerminateLatency(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median is taken, otherwise the single run.
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str())) {
+        times_[r.run_name.str()] = r.GetAdjustedCPUTime();
+      } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[r.run_name.str()] = r.GetAdjustedCPUTime();
+        medians_.insert(r.run_name.str());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -328,10 +336,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-12s %10.1f %10.1f %10.1f %10.1f   %9.2f %9.2f %9.2f\n", p.name, ours, lua, duk,
                   mu, ours / lua, ours / duk, ours / mu);
     }
+    std::printf("\n%-12s %10s %10s %10s %10s   %9s %9s %9s\n", "pascal", "ours ms", "lua ms",
+                "duk ms", "mujs ms", "ours/lua", "ours/duk", "ours/mujs");
+    for (const auto& p : bv::script::bench::kPascalPrograms) {
+      std::string base = p.name;
+      double ours = times_[base + "/pascal"], lua = times_[base + "/lua"];
+      double duk = times_[base + "/duktape"], mu = times_[base + "/mujs"];
+      if (ours == 0 || lua == 0 || duk == 0 || mu == 0) continue;
+      std::printf("%-12s %10.1f %10.1f %10.1f %10.1f   %9.2f %9.2f %9.2f\n", p.name, ours, lua, duk,
+                  mu, ours / lua, ours / duk, ours / mu);
+    }
+    double parse = times_["forms5000/parse"], load = times_["forms5000/load"];
+    if (parse > 0 && load > 0) {
+      std::printf(
+          "\n5,000-line pascal script: compile from source %.2f ms, from the intermediate "
+          "form %.2f ms (%.1fx faster)\n",
+          parse, load, parse / load);
+    }
   }
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -347,6 +373,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((base + "/mujs").c_str(), RunMuJS, p)
         ->Unit(benchmark::kMillisecond);
   }
+  // The same programs written in pascal, on the same host, compared with the same peers.
+  static std::vector<Program> pascal;
+  for (const auto& p : bv::script::bench::kPascalPrograms)
+    pascal.push_back(Program{p.name, p.source, nullptr, nullptr});
+  for (const Program& p : pascal) {
+    benchmark::RegisterBenchmark((std::string(p.name) + "/pascal").c_str(), RunOurs, p)
+        ->Unit(benchmark::kMillisecond);
+  }
+  bv::script::bench::RegisterFormBenchmarks();
   benchmark::RegisterBenchmark("terminate/ours", TerminateLatency)
       ->Arg(0)
       ->Arg(1)
