@@ -48,6 +48,10 @@ void THttpThread::WaitFor() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+void THttpThread::DetachThread() {
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
+}
+
 void THttpThread::NewHttp() {
   auto fresh = std::make_unique<THttpGet>();
   fresh->Format.clear();

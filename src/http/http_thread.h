@@ -70,6 +70,9 @@ class THttpThread {
 
  protected:
   virtual void Execute() {}
+  // For a thread that frees its own object when it ends: called on that thread, so destroying
+  // the object there does not try to join the thread it runs on.
+  void DetachThread();
 
  private:
   void HandleWorkBegin(std::int64_t expected);

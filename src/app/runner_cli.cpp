@@ -1,0 +1,181 @@
+#include "app/runner_cli.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/ui_thread.h"
+#include "script/host_functions.h"
+#include "script/runner.h"
+#include "script/script_container.h"
+#include "text/app_path.h"
+
+namespace bv {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+  g_interrupted = true;
+}
+
+constexpr const char* kHelp =
+    R"(Usage: brivet-run [options] SCRIPT [name=value ...]
+       brivet-run [options] -e CODE [name=value ...]
+       brivet-run --compile SOURCE_DIR TARGET_DIR [--version N]
+
+Runs a script file, a template or a .dst container without a display. Script output goes to
+standard output, error messages to standard error; the exit status is 1 after a compile or
+runtime error.
+
+  SCRIPT          a file: a script whose first line is "#language NAME" (js, pascal, c,
+                  basic), an intermediate form, a .dst container, or a template (text with
+                  <? code ?> and <?= expression ?> islands; its output is printed at the end)
+  -e CODE         run CODE as a script (js unless --lang says otherwise)
+  --lang NAME     the grammar of -e CODE: js, pascal, c or basic
+  name=value      start parameters: script variables, and entries of _Request
+  --home DIR      the installation folder (default: the program's folder, or $BRIVET_HOME)
+  --compile SOURCE_DIR TARGET_DIR [--version N]
+                  compile every *.dst below SOURCE_DIR into containers (version 1, 2 or 3)
+  --help          this text
+)";
+
+struct Options {
+  std::string script;
+  std::string code;
+  bool hasCode = false;
+  std::string language = "js";
+  std::vector<std::pair<std::string, std::string>> params;
+  std::string compileSource;
+  std::string compileTarget;
+  int compileVersion = 3;
+  bool compile = false;
+};
+
+bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&](const char* what) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        err << "brivet-run: " << a << " needs " << what << "\n";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "-e") {
+      const std::string* v = next("code");
+      if (!v) return false;
+      o.code = *v;
+      o.hasCode = true;
+    } else if (a == "--lang") {
+      const std::string* v = next("a grammar name");
+      if (!v) return false;
+      o.language = *v;
+    } else if (a == "--home") {
+      const std::string* v = next("a folder");
+      if (!v) return false;
+      SetAppPath(Utf8ToText(*v));
+    } else if (a == "--compile") {
+      if (i + 2 >= args.size()) {
+        err << "brivet-run: --compile needs a source and a target folder\n";
+        return false;
+      }
+      o.compile = true;
+      o.compileSource = args[++i];
+      o.compileTarget = args[++i];
+    } else if (a == "--version" && o.compile) {
+      const std::string* v = next("a number");
+      if (!v) return false;
+      o.compileVersion = std::atoi(v->c_str());
+    } else if (a.size() > 1 && a[0] == '-' && a.find('=') == std::string::npos) {
+      err << "brivet-run: unknown option " << a << " (see --help)\n";
+      return false;
+    } else if (size_t eq = a.find('=');
+               eq != std::string::npos && eq > 0 && (o.hasCode || !o.script.empty())) {
+      o.params.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+    } else if (o.script.empty() && !o.hasCode) {
+      o.script = a;
+    } else {
+      err << "brivet-run: unexpected argument " << a << " (see --help)\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int Compile(const Options& o, std::ostream& out, std::ostream& err) {
+  auto runner = TDoScript::Create(u"");
+  try {
+    CompileDir(o.compileSource, o.compileTarget, o.compileVersion,
+               [&](const std::filesystem::path& source, UStringView text) {
+                 out << "compiling " << source.string() << "\n";
+                 return CompileForContainer(*runner, source, text);
+               });
+  } catch (const std::exception& e) {
+    err << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") {
+      out << kHelp;
+      return 0;
+    }
+  }
+  if (!Parse(args, o, err)) return 2;
+  if (o.compile) return Compile(o, out, err);
+  if (o.script.empty() && !o.hasCode) {
+    err << kHelp;
+    return 2;
+  }
+  if (!o.script.empty() && !std::filesystem::is_regular_file(o.script)) {
+    err << "brivet-run: no such script: " << o.script << "\n";
+    return 2;
+  }
+
+  HeadlessUiLoop loop;
+  InstallUi(&loop);
+  std::shared_ptr<TDoScript> runner =
+      o.hasCode
+          ? TDoScript::Create(u"#language " + Utf8ToText(o.language) + u"\r\n" + Utf8ToText(o.code))
+          : TDoScript::Create(Utf8ToText(std::filesystem::absolute(o.script).string()));
+  for (const auto& [name, value] : o.params) {
+    runner->Params.emplace_back(Utf8ToText(name));
+    runner->Params.emplace_back(Utf8ToText(value));
+  }
+  bool failed = false;
+  runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
+    if (kind == TDoScript::MessageKind::kError) {
+      failed = true;
+      err << TextToUtf8(text) << std::endl;
+    } else {
+      out << TextToUtf8(text) << "\n";
+    }
+  };
+  g_interrupted = false;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  runner->StartRunner();
+  bool stopping = false;
+  loop.RunUntil([&] {
+    if (g_interrupted && !stopping) {
+      stopping = true;
+      runner->StopRunner();
+    }
+    return runner->Ended();
+  });
+  std::signal(SIGINT, previous);
+  if (!runner->HTMLOutput.empty()) out << TextToUtf8(runner->HTMLOutput);
+  out.flush();
+  InstallUi(nullptr);
+  return failed ? 1 : 0;
+}
+
+}  // namespace bv

@@ -1,0 +1,54 @@
+// The one way worker threads reach the user-interface thread: a synchronous hand-over. The
+// desktop program installs a GLib main-loop implementation; the command-line runner and the
+// tests use the headless loop below.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace bv {
+
+class UiThread {
+ public:
+  virtual ~UiThread() = default;
+  // Runs the task on the user-interface thread and returns when it has run. On that thread
+  // itself the task runs at once.
+  virtual void RunSync(const std::function<void()>& task) = 0;
+  virtual bool IsCurrentThread() const = 0;
+};
+
+// The installed user-interface thread (a headless loop owned by the process until one is set).
+UiThread& Ui();
+void InstallUi(UiThread* ui);
+
+// A loop of queued tasks run by whichever thread calls Run (the user-interface thread).
+class HeadlessUiLoop : public UiThread {
+ public:
+  HeadlessUiLoop() = default;
+  void RunSync(const std::function<void()>& task) override;
+  bool IsCurrentThread() const override;
+  // Runs tasks until `done` is true; `done` is checked after every task and at least every
+  // `pollMs` milliseconds.
+  void RunUntil(const std::function<bool()>& done, int pollMs = 10);
+  // Wakes RunUntil so it checks `done` at once.
+  void Wake();
+
+ private:
+  struct Task {
+    const std::function<void()>* run;
+    bool finished = false;
+  };
+  void DrainLocked(std::unique_lock<std::mutex>& lock);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<Task*> queue_;
+  std::thread::id owner_;
+  bool running_ = false;
+};
+
+}  // namespace bv

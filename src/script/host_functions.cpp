@@ -1,0 +1,221 @@
+#include "script/host_functions.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "script/engine/convert.h"
+#include "script/runner.h"
+#include "script/script_container.h"
+
+namespace bv {
+
+using script::HostCall;
+using script::Value;
+
+namespace {
+
+// Tags of the runner's functions, in registration order.
+enum Function {
+  kLg,
+  kEcho,
+  kPrint,
+  kSleep,
+  kStop,
+  kRunThread,
+  kWaitThread,
+  kEncryptInclude,
+  kEncryptScript,
+  kDebugTime,
+};
+
+struct Registration {
+  Function tag;
+  const char16_t* text;
+};
+
+constexpr Registration kFunctions[] = {
+    {kLg, u"procedure lg(const msg:variant='';ouput:boolean=false);"},
+    {kEcho, u"procedure echo(const msg:variant='';ouput:boolean=false);"},
+    {kPrint, u"procedure print(const msg:variant='';ouput:boolean=false);"},
+    {kSleep, u"procedure sleep(time:integer);"},
+    {kStop, u"procedure stop(Msg:variant='');"},
+    {kRunThread,
+     u"function runthread(DstPathORText:String;ThreadName:String='';CallBackOnStart:string='';"
+     u"CallBackOnOver:string='';autoStart:boolean=true):TDoScripter;"},
+    {kWaitThread, u"procedure waitthread(ThreadName:String='');"},
+    {kEncryptInclude, u"procedure encryptinclude(dir:string;sondir:boolean=false);"},
+    {kEncryptScript,
+     u"procedure encryptscript(dir:string='';targetdir:string='complie';version:integer=3);"},
+    {kDebugTime, u"Procedure debugtime(msg:variant='');"},
+};
+
+void Output(TDoScript& runner, const Value& msg, const Value& ouput) {
+  const bool direct = !ouput.IsNull() && script::ToBool(ouput);
+  if (!runner.HTMLFilter || direct) {
+    runner.ReportText(msg.IsNull() ? UString() : script::ToText(msg));
+    return;
+  }
+  if (msg.kind() == script::Kind::Boolean) {
+    runner.HTMLOutput += script::ToBool(msg) ? u"True" : u"False";
+  } else {
+    runner.HTMLOutput += script::ToText(msg);
+  }
+}
+
+// Waits in steps of 1 ms, running calls handed over by children meanwhile.
+void Sleep(TDoScript& runner, int64_t ms) {
+  if (ms <= 0) return;
+  const int64_t end = TickCount() + ms;
+  while (!runner.Terminated() && TickCount() < end) {
+    runner.RunPendingCallbacks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Waits for one child to end, in short slices so the child's end call into this script can run.
+void WaitForChild(TDoScript& runner, const std::shared_ptr<TDoScript>& child) {
+  while (!runner.Terminated() && !child->WaitEnded(5))
+    runner.RunPendingCallbacks();
+  runner.RunPendingCallbacks();
+}
+
+Value RunThread(TDoScript& runner, HostCall& call) {
+  const UString pathOrText = script::ToText(call.Arg(0));
+  const UString name = script::ToText(call.Arg(1));
+  const UString onStart = script::ToText(call.Arg(2));
+  const UString onOver = script::ToText(call.Arg(3));
+  const bool autoStart = script::ToBool(call.Arg(4));
+  std::shared_ptr<TDoScript> self = runner.shared_from_this();
+  std::shared_ptr<TDoScript> child =
+      runner.OnCreateThread ? runner.OnCreateThread(pathOrText, name, self, onOver, onStart)
+                            : TDoScript::Create(pathOrText, self, onOver, onStart, name);
+  if (!child) return Value();
+  const UString key = name.empty() ? AsciiToText(std::to_string(child->Id())) : name;
+  runner.AddChild(key, child);
+  child->OnIncludePath = runner.OnIncludePath;
+  child->OnMessage = runner.OnMessage;
+  child->OnCreateThread = runner.OnCreateThread;
+  child->OnRegister = runner.OnRegister;
+  child->Params = runner.Params;
+  child->OnTerminate = nullptr;
+  if (autoStart) child->StartRunner();
+  return Value::FromObject(call.script.FindClass(u"TDoScripter"), child->Id());
+}
+
+void WaitThread(TDoScript& runner, const UString& name) {
+  if (!runner.HasChildren()) return;
+  if (!name.empty()) {
+    if (auto child = runner.FindChild(name)) WaitForChild(runner, child);
+    return;
+  }
+  while (!runner.Terminated() && runner.HasChildren()) {
+    std::shared_ptr<TDoScript> child = runner.FirstChild();
+    if (!child) break;
+    WaitForChild(runner, child);
+    Sleep(runner, 10);
+  }
+}
+
+Value Dispatch(TDoScript& runner, HostCall& call) {
+  switch (static_cast<Function>(call.tag)) {
+    case kLg:
+    case kEcho:
+    case kPrint:
+      Output(runner, call.Arg(0), call.Arg(1));
+      break;
+    case kSleep:
+      Sleep(runner, script::ToInt64(call.Arg(0)));
+      break;
+    case kStop: {
+      const Value& msg = call.Arg(0);
+      if (!msg.IsNull()) {
+        UString text;
+        try {
+          text = script::ToText(msg);
+        } catch (...) {
+        }
+        if (!text.empty()) runner.ReportText(text);
+      }
+      runner.StopRunner();
+      break;
+    }
+    case kRunThread:
+      return RunThread(runner, call);
+    case kWaitThread:
+      WaitThread(runner, script::ToText(call.Arg(0)));
+      break;
+    case kEncryptInclude:
+      break;  // registered for scripts that call it; include files stay plain text
+    case kEncryptScript: {
+      const std::filesystem::path dir = TextToUtf8(script::ToText(call.Arg(0)));
+      const std::filesystem::path target = TextToUtf8(script::ToText(call.Arg(1)));
+      try {
+        CompileDir(dir.empty() ? std::filesystem::current_path() : dir, target,
+                   script::ToInt32(call.Arg(2)),
+                   [&runner](const std::filesystem::path& source, UStringView text) {
+                     return CompileForContainer(runner, source, text);
+                   });
+      } catch (const std::exception& e) {
+        script::ThrowError(Utf8ToText(e.what()));
+      }
+      break;
+    }
+    case kDebugTime: {
+      const UString msg = call.Arg(0).IsNull() ? UString() : script::ToText(call.Arg(0));
+      UString text = u"usedtime";
+      if (!msg.empty()) text += u"(" + msg + u")";
+      text += u":" + AsciiToText(std::to_string(TickCount() - runner.StartTick));
+      runner.ReportText(text);
+      break;
+    }
+  }
+  return Value();
+}
+
+void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
+  // The host classes; their members come with the class library.
+  script.AddClass(u"TInfo", u"TObject");
+  script.AddClass(u"ThttpGet", u"TObject");
+  script.AddClass(u"TDoScripter", u"TObject");
+  script.AddClass(u"TRegExp", u"TObject");
+  for (const Registration& r : kFunctions)
+    script.AddFunction(
+        r.text, [&runner](HostCall& call) { return Dispatch(runner, call); }, r.tag);
+}
+
+}  // namespace
+
+void RegisterRunnerHost(TDoScript& runner, script::Interpreter& script) {
+  RegisterClassesAndFunctions(runner, script);
+  const script::HostClass* scripter = script.FindClass(u"TDoScripter");
+  script.AddObject(u"_Get", Value::FromObject(script.FindClass(u"ThttpGet"), runner.HttpId()));
+  script.AddObject(u"_RegExp", Value::FromObject(script.FindClass(u"TRegExp"), runner.RegExpId()));
+  script.AddObject(u"_SELF", Value::FromObject(scripter, runner.Id()));
+  script.AddObject(u"_Request", Value::FromObject(script.FindClass(u"TInfo"), runner.RequestId()));
+  std::shared_ptr<TDoScript> parent = runner.Parent();
+  script.AddObject(u"_Parent", Value::FromObject(scripter, parent ? parent->Id() : runner.Id()));
+}
+
+UString CompileForContainer(TDoScript& runner, const std::filesystem::path& source,
+                            UStringView text) {
+  script::Interpreter compiler;
+  compiler.SetLanguage(u"js");
+  compiler.SetExtendedCharset(true);
+  compiler.SetSource(text);
+  compiler.SetParent(&script::Interpreter::GlobalUnit());
+  compiler.IncludePaths().push_back(Utf8ToText(source.parent_path().string()));
+  for (const auto& dir : runner.Interpreter().IncludePaths())
+    compiler.IncludePaths().push_back(dir);
+  RegisterClassesAndFunctions(runner, compiler);
+  if (runner.OnRegister) runner.OnRegister(compiler);
+  std::u16string form;
+  if (!compiler.CompileToIntermediate(form)) {
+    UString unit = Utf8ToText(source.string());
+    if (!compiler.ErrorUnit().empty()) unit += u"(" + compiler.ErrorUnit() + u")";
+    throw std::runtime_error(
+        TextToUtf8(unit + u":" + compiler.ErrorMessage() + u"-" + compiler.ErrorPos()));
+  }
+  return form;
+}
+
+}  // namespace bv

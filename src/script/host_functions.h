@@ -1,0 +1,22 @@
+// The host functions and objects every runner registers in its interpreter.
+#pragma once
+
+#include <filesystem>
+
+#include "script/engine/interpreter.h"
+#include "text/ustring.h"
+
+namespace bv {
+
+class TDoScript;
+
+// Registers the runner's host classes, functions and predefined objects in `script`.
+void RegisterRunnerHost(TDoScript& runner, script::Interpreter& script);
+
+// Compiles a source file into its intermediate form the way `encryptscript` does: a separate
+// interpreter with the runner's registrations, include directories and unit loader. Throws
+// std::runtime_error with "source(unit):message-line:col".
+UString CompileForContainer(TDoScript& runner, const std::filesystem::path& source,
+                            UStringView text);
+
+}  // namespace bv

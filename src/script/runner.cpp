@@ -1,0 +1,439 @@
+#include "script/runner.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ui_thread.h"
+#include "script/engine/convert.h"
+#include "script/host_functions.h"
+#include "script/script_cache.h"
+#include "script/script_container.h"
+#include "script/script_template.h"
+#include "text/app_path.h"
+#include "text/charset.h"
+#include "text/codepage.h"
+#include "text/encoders_version.h"
+#include "text/handle_table.h"
+#include "text/text_case.h"
+#include "text/url_common.h"
+
+namespace bv {
+
+namespace fs = std::filesystem;
+using script::Value;
+
+int64_t TickCount() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+namespace {
+
+fs::path ToPath(UStringView text) {
+  return fs::path(TextToUtf8(text));
+}
+
+bool FileExists(UStringView path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(ToPath(path), ec);
+}
+
+UString WithSlash(UString folder) {
+  if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
+  return folder;
+}
+
+// The first include directory holding `name`, or `name` itself.
+UString ResolveInIncludePaths(const UString& name, const std::vector<std::u16string>& paths) {
+  if (FileExists(name)) return name;
+  for (const auto& dir : paths) {
+    UString candidate = WithSlash(dir) + name;
+    if (FileExists(candidate)) return candidate;
+  }
+  return name;
+}
+
+// "line:col" as the error texts write it: "12 行,第 5".
+UString PositionText(const UString& pos) {
+  return StringReplaceAll(pos, u":", u" \u884c,\u7b2c ");
+}
+
+}  // namespace
+
+// A procedure call a child hands to this runner's thread.
+struct TDoScript::PendingCall {
+  UString procedure;
+  int32_t childId = 0;
+  bool done = false;
+};
+
+TDoScript::TDoScript(UStringView callBackOnOver, UStringView callBackOnStart,
+                     UStringView threadName, const std::shared_ptr<TDoScript>& parent)
+    : ThreadName(threadName),
+      CallBackOnStart(callBackOnStart),
+      CallBackOnOver(callBackOnOver),
+      interpreter_(std::make_unique<script::Interpreter>()),
+      request_(std::make_shared<TStringHash>()),
+      parent_(parent) {
+  id_ = HandleTable::Instance().Add(this);
+  interpreter_->SetExtendedCharset(true);
+  OnWork = [](int64_t) {};
+  OnWorkBegin = [](int64_t) {};
+  OnWorkEnd = [] {};
+}
+
+std::shared_ptr<TDoScript> TDoScript::Create(UStringView pathOrText,
+                                             const std::shared_ptr<TDoScript>& parent,
+                                             UStringView callBackOnOver,
+                                             UStringView callBackOnStart, UStringView threadName) {
+  std::shared_ptr<TDoScript> runner(
+      new TDoScript(callBackOnOver, callBackOnStart, threadName, parent));
+  if (FileExists(pathOrText)) {
+    runner->LoadScript(UString(pathOrText));
+  } else {
+    runner->Source = UString(pathOrText);
+  }
+  return runner;
+}
+
+TDoScript::~TDoScript() {
+  HandleTable::Instance().Remove(id_);
+  std::lock_guard lock(linksMutex_);
+  for (auto& [key, weak] : children_)
+    if (auto child = weak.lock()) {
+      std::lock_guard childLock(child->linksMutex_);
+      child->parent_.reset();
+    }
+}
+
+void TDoScript::LoadScript(UString path) {
+  if (!FileExists(path) && path.find(u':') == UString::npos)
+    path = ResolveInIncludePaths(path, interpreter_->IncludePaths());
+  ScriptPath = path;
+  UString cached = ScriptCache::Read(path);
+  if (!cached.empty()) {
+    Source = cached;
+    return;
+  }
+  if (OnLoadScript) {
+    OnLoadScript(ScriptPath, Source);
+    return;
+  }
+  if (FileExists(path)) {
+    Source = ReadScriptFile(ToPath(path));
+    ScriptCache::Write(path, Source);
+  }
+}
+
+void TDoScript::StartRunner() {
+  {
+    std::lock_guard lock(endMutex_);
+    if (started_) return;
+    started_ = true;
+  }
+  selfHold_ = shared_from_this();
+  Start();
+}
+
+bool TDoScript::Ended() const {
+  std::lock_guard lock(endMutex_);
+  return ended_;
+}
+
+bool TDoScript::WaitEnded(int timeoutMs) {
+  std::unique_lock lock(endMutex_);
+  if (timeoutMs < 0) {
+    endSignal_.wait(lock, [&] { return ended_; });
+    return true;
+  }
+  return endSignal_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });
+}
+
+std::shared_ptr<TDoScript> TDoScript::Parent() const {
+  std::lock_guard lock(linksMutex_);
+  return parent_.lock();
+}
+
+void TDoScript::AddChild(const UString& key, const std::shared_ptr<TDoScript>& child) {
+  std::lock_guard lock(linksMutex_);
+  for (auto& entry : children_) {
+    if (entry.first == key) {
+      entry.second = child;
+      return;
+    }
+  }
+  children_.emplace_back(key, child);
+}
+
+std::shared_ptr<TDoScript> TDoScript::FindChild(UStringView key) const {
+  std::lock_guard lock(linksMutex_);
+  for (const auto& entry : children_)
+    if (entry.first == key) return entry.second.lock();
+  return nullptr;
+}
+
+std::shared_ptr<TDoScript> TDoScript::FirstChild() const {
+  std::lock_guard lock(linksMutex_);
+  for (const auto& entry : children_)
+    if (auto child = entry.second.lock()) return child;
+  return nullptr;
+}
+
+bool TDoScript::HasChildren() const {
+  std::lock_guard lock(linksMutex_);
+  return !children_.empty();
+}
+
+void TDoScript::ReleaseObject(int32_t id) {
+  std::shared_ptr<void> object;
+  {
+    std::lock_guard lock(objectsMutex_);
+    auto it = objects_.find(id);
+    if (it == objects_.end()) return;
+    object = std::move(it->second);
+    objects_.erase(it);
+  }
+  HandleTable::Instance().Remove(id);
+}
+
+void TDoScript::ReportText(UStringView text, MessageKind kind) {
+  if (!OnMessage) return;
+  const UString message(text);
+  Ui().RunSync([&] { OnMessage(*this, message, kind); });
+}
+
+void TDoScript::StopRunner() {
+  Terminate();
+  StopHttp();
+  std::vector<std::shared_ptr<TDoScript>> children;
+  {
+    std::lock_guard lock(linksMutex_);
+    for (auto& [key, weak] : children_)
+      if (auto child = weak.lock()) children.push_back(child);
+  }
+  for (auto& child : children) {
+    {
+      std::lock_guard childLock(child->linksMutex_);
+      child->parent_.reset();
+    }
+    child->StopRunner();
+  }
+  interpreter_->Terminate();
+  std::lock_guard lock(callsMutex_);
+  acceptingCalls_ = false;
+}
+
+void TDoScript::RunPendingCallbacks() {
+  for (;;) {
+    std::shared_ptr<PendingCall> call;
+    {
+      std::lock_guard lock(callsMutex_);
+      if (calls_.empty()) return;
+      call = calls_.front();
+      calls_.pop_front();
+    }
+    if (const script::ScriptFunction* fn = interpreter_->FindProcedure(call->procedure)) {
+      std::vector<Value> args{Value(call->childId)};
+      try {
+        interpreter_->Invoke(*fn, args);
+      } catch (const script::ScriptError&) {
+        // A failing callback does not stop the parent.
+      }
+    }
+    std::lock_guard lock(callsMutex_);
+    call->done = true;
+    callsSignal_.notify_all();
+  }
+}
+
+void TDoScript::CallParent(const UString& procedure) {
+  std::shared_ptr<TDoScript> parent = Parent();
+  if (procedure.empty() || !parent || parent->Terminated()) return;
+  auto call = std::make_shared<PendingCall>();
+  call->procedure = procedure;
+  call->childId = id_;
+  {
+    std::lock_guard lock(parent->callsMutex_);
+    if (!parent->acceptingCalls_) return;  // its script is not running
+    parent->calls_.push_back(call);
+  }
+  parent->interpreter_->RequestSafePoint();
+  std::unique_lock lock(parent->callsMutex_);
+  while (!call->done && parent->acceptingCalls_ && !Terminated())
+    parent->callsSignal_.wait_for(lock, std::chrono::milliseconds(20));
+}
+
+UString TDoScript::IncludeLoader(const UString& unitName) {
+  UString path = ResolveInIncludePaths(unitName, interpreter_->IncludePaths());
+  std::ifstream in(ToPath(path), std::ios::binary);
+  if (!in) {
+    ReportText(unitName + u"\uff1afile not exists", MessageKind::kError);
+    StopRunner();
+    return UString();
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  UString text = IsValidUtf8(bytes.str()) ? Utf8ToText(bytes.str()) : AnsiToText(bytes.str());
+  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+  return TrimText(text);
+}
+
+void TDoScript::SetStartVariables() {
+  script::Interpreter& in = *interpreter_;
+  in.SetLanguage(u"js");
+  in.SetVariable(u"_AppPath", Value(AppPath()));
+  in.SetVariable(u"_ThreadName", Value(ThreadName));
+  in.SetVariable(u"_ScriptPath", Value(ScriptPath));
+  in.SetVariable(u"_Version", Value(FileVersionText()));
+  for (size_t i = 0; i + 1 < Params.size(); i += 2) {
+    try {
+      const UString name = script::ToText(Params[i]);
+      const Value& v = Params[i + 1];
+      UString text = script::ToText(v);
+      if (PosText(u"-#|#-", text) > 0) text = ReplaceAllText(text, u"-#|#-", u"|");
+      request_->SetItem(!name.empty() && name[0] == u'_' ? name.substr(1) : name, text);
+      if (v.IsIntegral()) {
+        in.AddVariable(name, u"integer", v);
+      } else if (v.kind() == script::Kind::Boolean) {
+        in.AddVariable(name, u"boolean", v);
+      } else if (v.IsArray()) {
+        in.AddVariable(name, u"array", v);
+      } else {
+        in.AddVariable(name, u"string", Value(text));
+      }
+    } catch (...) {
+      // One bad pair does not keep the others out.
+    }
+  }
+}
+
+void TDoScript::PrepareSource() {
+  script::Interpreter& in = *interpreter_;
+  const UString trimmed = TrimText(Source);
+  if (trimmed.rfind(u"<?xml", 0) == 0) {
+    in.SetSource(trimmed);
+  } else if (trimmed.rfind(u"#language", 0) == 0) {
+    in.SetSource(Source);
+    if (!ScriptPath.empty()) {
+      // Parsed once per process: later loads of this path get the intermediate form. A failed
+      // compile leaves its error pending (reported before running) and an empty cache entry.
+      std::u16string form;
+      const bool compiled = in.CompileToIntermediate(form);
+      ScriptCache::Write(ScriptPath, compiled ? UString(form) : UString());
+      if (compiled) in.SetSource(form);
+    }
+  } else {
+    in.SetSource(PrepareTemplate(Source));
+    HTMLFilter = true;
+  }
+}
+
+void TDoScript::ReportError(bool compileError) {
+  script::Interpreter& in = *interpreter_;
+  UString name = ThreadName;
+  if (!in.ErrorUnit().empty())
+    name = ThreadName.empty() ? in.ErrorUnit() : ThreadName + u" - " + in.ErrorUnit();
+  if (name.empty()) {
+    if (Parent()) {
+      name = u"AnonymousThread";
+    } else {
+      name = compileError ? u"MainProc" : u"MainThread";
+    }
+  }
+  const UString pos = in.ErrorPos();
+  UString text;
+  if (compileError) {
+    text = name + u":" + in.ErrorMessage() + u", \u5728\u7b2c " + PositionText(pos) +
+           u" \u4e2a\u5b57\u7b26";
+  } else if (!pos.empty()) {
+    text = name + u":Runtime error(" + in.ErrorMessage() + u"), \u5728\u7b2c " + PositionText(pos) +
+           u" \u4e2a\u5b57\u7b26";
+  } else {
+    text = in.ErrorMessage();
+  }
+  ReportText(text, MessageKind::kError);
+}
+
+void TDoScript::Execute() {
+  script::Interpreter& in = *interpreter_;
+  regExp_ = std::make_shared<TRegExp>();
+  regExpHandle_ = ScopedHandle(regExp_.get());
+  requestHandle_ = ScopedHandle(request_.get());
+  httpHandle_ = ScopedHandle(&Http());
+  if (OnIncludePath) {
+    std::vector<UString> dirs;
+    OnIncludePath(dirs);
+    for (auto& dir : dirs)
+      in.IncludePaths().push_back(dir);
+  }
+  in.SetUnitLoader([this](const std::u16string& unit) { return IncludeLoader(unit); });
+  in.SetParent(&script::Interpreter::GlobalUnit());
+  in.SetSafePointHook([this] { RunPendingCallbacks(); });
+  SetStartVariables();
+  RegisterHost();
+  CallParent(CallBackOnStart);
+  PrepareSource();
+  StartTick = TickCount();
+
+  if (!Terminated()) {
+    {
+      std::lock_guard lock(callsMutex_);
+      acceptingCalls_ = true;
+    }
+    if (in.HasError() || !in.Compile()) {
+      ReportError(true);
+      in.Terminate();
+    } else if (!in.Run() && in.HasError()) {
+      ReportError(false);
+    }
+  }
+  EndRunner();
+}
+
+void TDoScript::EndRunner() {
+  {
+    // Children waiting for a call into this script are let go: it no longer runs.
+    std::lock_guard lock(callsMutex_);
+    acceptingCalls_ = false;
+    calls_.clear();
+    callsSignal_.notify_all();
+  }
+  std::shared_ptr<TDoScript> parent = Parent();
+  if (parent && !parent->Terminated()) {
+    CallParent(CallBackOnOver);
+    std::lock_guard lock(parent->linksMutex_);
+    auto& siblings = parent->children_;
+    const UString key = ThreadName.empty() ? AsciiToText(std::to_string(id_)) : ThreadName;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+      if (it->first == key && it->second.lock().get() == this) {
+        siblings.erase(it);
+        break;
+      }
+    }
+  }
+  {
+    std::lock_guard lock(objectsMutex_);
+    for (auto& [id, object] : objects_)
+      HandleTable::Instance().Remove(id);
+    objects_.clear();
+  }
+  if (OnTerminate) OnTerminate(*this);
+  {
+    std::lock_guard lock(endMutex_);
+    ended_ = true;
+  }
+  endSignal_.notify_all();
+  DetachThread();
+  std::shared_ptr<TDoScript> self = std::move(selfHold_);
+  // `self` may be the last owner: the runner is destroyed here, on its own thread.
+}
+
+void TDoScript::RegisterHost() {
+  RegisterRunnerHost(*this, *interpreter_);
+  if (OnRegister) OnRegister(*interpreter_);
+}
+
+}  // namespace bv

@@ -1,0 +1,152 @@
+// TDoScript: a script runner. A thread of its own that owns one interpreter, one HTTP client
+// and the objects its script creates; it prepares its source (plain script, template or
+// intermediate form), runs it, reports output and errors, and calls back into the script of the
+// runner that started it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "http/http_thread.h"
+#include "script/engine/interpreter.h"
+#include "text/handle_table.h"
+#include "text/hash_tables.h"
+#include "text/regexp.h"
+#include "text/ustring.h"
+
+namespace bv {
+
+class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScript> {
+ public:
+  enum class MessageKind { kOutput, kError };
+
+  // Runners live in shared pointers; a started runner keeps itself alive until it has ended.
+  static std::shared_ptr<TDoScript> Create(UStringView pathOrText,
+                                           const std::shared_ptr<TDoScript>& parent = nullptr,
+                                           UStringView callBackOnOver = u"",
+                                           UStringView callBackOnStart = u"",
+                                           UStringView threadName = u"");
+  ~TDoScript() override;
+
+  // Resolves the path (include directories for a relative one) and reads the script, through
+  // the script cache.
+  void LoadScript(UString path);
+  // Starts the thread (once).
+  void StartRunner();
+  // Asks this runner and all its children (depth first) to stop. Safe from any thread.
+  void StopRunner();
+  // Sends a text to OnMessage on the user-interface thread and waits until it has been taken.
+  void ReportText(UStringView text, MessageKind kind = MessageKind::kOutput);
+  // Waits until the runner has ended (its end callbacks have run); false on time-out.
+  bool WaitEnded(int timeoutMs = -1);
+  bool Ended() const;
+
+  // Objects a script creates through the host: owned here until released or the runner ends.
+  // The number is the object's identity number (found with HandleTable::Find<T>).
+  template <class T>
+  int32_t TrackObject(std::shared_ptr<T> object) {
+    const int32_t id = HandleTable::Instance().Add(object.get());
+    std::lock_guard lock(objectsMutex_);
+    objects_[id] = std::move(object);
+    return id;
+  }
+  void ReleaseObject(int32_t id);
+
+  int32_t Id() const { return id_; }
+  script::Interpreter& Interpreter() { return *interpreter_; }
+  std::shared_ptr<TDoScript> Parent() const;
+  // Registers a child under `key` (replacing an entry of the same key).
+  void AddChild(const UString& key, const std::shared_ptr<TDoScript>& child);
+  std::shared_ptr<TDoScript> FindChild(UStringView key) const;
+  std::shared_ptr<TDoScript> FirstChild() const;
+  bool HasChildren() const;
+
+  // Runs procedure calls that children handed to this runner's thread (between statements of
+  // the script, and while the host waits in sleep or waitthread).
+  void RunPendingCallbacks();
+
+  // --- the runner's data, as scripts and owners see it
+  UString Source;
+  UString ThreadName;
+  UString CallBackOnStart;
+  UString CallBackOnOver;
+  UString ScriptPath;
+  std::vector<script::Value> Params;  // alternating names and values
+  UString HTMLOutput;
+  bool HTMLFilter = false;
+  int64_t StartTick = 0;  // milliseconds, taken just before compiling
+
+  std::function<void(TDoScript&, const UString&, MessageKind)> OnMessage;
+  std::function<void(script::Interpreter&)> OnRegister;
+  std::function<void(std::vector<UString>&)> OnIncludePath;
+  std::function<void(UString& path, UString& text)> OnLoadScript;
+  std::function<std::shared_ptr<TDoScript>(UStringView pathOrText, UStringView threadName,
+                                           const std::shared_ptr<TDoScript>& parent,
+                                           UStringView callBackOnOver, UStringView callBackOnStart)>
+      OnCreateThread;
+  std::function<void(TDoScript&)> OnTerminate;
+
+  TStringHash& Request() { return *request_; }
+  TRegExp& RegExpObject() { return *regExp_; }
+  // Identity numbers of the predefined objects "_Request", "_RegExp" and "_Get".
+  int32_t RequestId() const { return requestHandle_.id(); }
+  int32_t RegExpId() const { return regExpHandle_.id(); }
+  int32_t HttpId() const { return httpHandle_.id(); }
+
+ protected:
+  TDoScript(UStringView callBackOnOver, UStringView callBackOnStart, UStringView threadName,
+            const std::shared_ptr<TDoScript>& parent);
+  void Execute() override;
+
+ private:
+  struct PendingCall;
+
+  void PrepareSource();
+  void SetStartVariables();
+  void RegisterHost();
+  UString IncludeLoader(const UString& unitName);
+  // Hands a call of `procedure` (with this child's number) to the parent's thread and waits for
+  // it to run, or for the parent's script to end, or for this runner to be stopped.
+  void CallParent(const UString& procedure);
+  void EndRunner();
+  void ReportError(bool compileError);
+
+  int32_t id_ = 0;
+  std::unique_ptr<script::Interpreter> interpreter_;
+  std::shared_ptr<TStringHash> request_;
+  std::shared_ptr<TRegExp> regExp_;
+  ScopedHandle requestHandle_;
+  ScopedHandle regExpHandle_;
+  ScopedHandle httpHandle_;
+
+  mutable std::mutex linksMutex_;  // the parent link and the children
+  std::weak_ptr<TDoScript> parent_;
+  std::vector<std::pair<UString, std::weak_ptr<TDoScript>>> children_;
+
+  std::mutex objectsMutex_;
+  std::unordered_map<int32_t, std::shared_ptr<void>> objects_;
+
+  std::mutex callsMutex_;  // calls handed to this runner's thread by its children
+  std::condition_variable callsSignal_;
+  std::deque<std::shared_ptr<PendingCall>> calls_;
+  bool acceptingCalls_ = false;
+
+  mutable std::mutex endMutex_;
+  std::condition_variable endSignal_;
+  bool ended_ = false;
+  bool started_ = false;
+  std::shared_ptr<TDoScript> selfHold_;  // a started runner lives until it has ended
+};
+
+// Milliseconds of a monotonic clock.
+int64_t TickCount();
+
+}  // namespace bv

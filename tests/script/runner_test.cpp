@@ -1,0 +1,213 @@
+#include "script/runner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/ui_thread.h"
+#include "script/script_cache.h"
+#include "text/app_path.h"
+
+namespace bv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  std::vector<UString> output;
+  std::vector<UString> errors;
+  UString html;
+};
+
+// Runs a runner to its end on a headless user-interface loop driven by the test's thread.
+Outcome RunToEnd(const std::shared_ptr<TDoScript>& runner,
+                 const std::function<void(TDoScript&)>& whileRunning = nullptr) {
+  Outcome outcome;
+  HeadlessUiLoop loop;
+  InstallUi(&loop);
+  runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
+    (kind == TDoScript::MessageKind::kError ? outcome.errors : outcome.output).push_back(text);
+  };
+  runner->StartRunner();
+  bool poked = false;
+  loop.RunUntil([&] {
+    if (whileRunning && !poked) {
+      poked = true;
+      whileRunning(*runner);
+    }
+    return runner->Ended();
+  });
+  InstallUi(nullptr);
+  outcome.html = runner->HTMLOutput;
+  return outcome;
+}
+
+Outcome RunSource(UStringView source, std::vector<script::Value> params = {}) {
+  auto runner = TDoScript::Create(source);
+  runner->Params = std::move(params);
+  return RunToEnd(runner);
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("bv_runner_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    SetAppPath(u"");
+    fs::remove_all(dir_);
+  }
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return dir_ / name;
+  }
+  fs::path dir_;
+};
+
+TEST(Runner, TemplatesBufferTheirOutput) {
+  Outcome o = RunSource(u"a<?=x;?>b<? echo(1); echo(true); echo('now', true); ?>",
+                        {script::Value(u"x"), script::Value(u"-X-")});
+  EXPECT_EQ(o.html, u"a-X-b1True");
+  EXPECT_EQ(o.output, std::vector<UString>{u"now"});
+  EXPECT_TRUE(o.errors.empty());
+}
+
+TEST(Runner, StartParametersBecomeVariablesAndRequestEntries) {
+  auto runner = TDoScript::Create(u"#language js\r\necho(_x + '/' + n + '/' + _ThreadName);");
+  runner->ThreadName = UString(u"t");
+  runner->Params = {script::Value(u"_x"), script::Value(u"a-#|#-b"), script::Value(u"n"),
+                    script::Value(int32_t{5})};
+  Outcome o = RunToEnd(runner);
+  EXPECT_EQ(o.output, std::vector<UString>{u"a|b/5/t"});
+  EXPECT_EQ(runner->Request().Items(u"x"), u"a|b");
+  EXPECT_EQ(runner->Request().Items(u"n"), u"5");
+}
+
+TEST(Runner, ErrorMessagesNameTheRunner) {
+  struct Case {
+    const char16_t* source;
+    const char16_t* expected;
+  } cases[] = {
+      {u"#language js\r\nvar y = ;",
+       u"MainProc:Expression expected but ';' found, \u5728\u7b2c 2 \u884c,\u7b2c 9 "
+       u"\u4e2a\u5b57\u7b26"},
+      {u"#language js\r\nvar a = 1;\r\nthrow 'boom';",
+       u"MainThread:Runtime error(boom), \u5728\u7b2c 3 \u884c,\u7b2c 1 \u4e2a\u5b57\u7b26"},
+      {u"#language js\r\nrunthread(\"#language js\\r\\nvar q = ;\", \"kid\"); waitthread();",
+       u"kid:Expression expected but ';' found, \u5728\u7b2c 2 \u884c,\u7b2c 9 "
+       u"\u4e2a\u5b57\u7b26"},
+      {u"#language js\r\nrunthread(\"#language js\\r\\nthrow 'x';\"); waitthread();",
+       u"AnonymousThread:Runtime error(x), \u5728\u7b2c 2 \u884c,\u7b2c 1 \u4e2a\u5b57\u7b26"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunSource(c.source);
+    ASSERT_EQ(o.errors.size(), 1u) << TextToUtf8(c.source);
+    EXPECT_EQ(o.errors[0], c.expected);
+  }
+}
+
+TEST(Runner, ChildrenCallBackIntoTheParentsThread) {
+  Outcome o = RunSource(
+      u"#language js\r\n"
+      u"var log = '';\r\n"
+      u"function onStart(id) { log = log + 's'; }\r\n"
+      u"function onOver(id) { log = log + 'o'; }\r\n"
+      u"for (var i = 0; i < 5; i++) runthread(\"#language js\\r\\nsleep(5);\", 'c' + i, "
+      u"'onStart', 'onOver');\r\n"
+      u"runthread(\"#language js\\r\\n\", 'c0', 'onStart', 'onOver');\r\n"  // replaces c0's entry
+      u"waitthread('unknown');\r\n"
+      u"waitthread();\r\n"
+      u"echo(log.length);");
+  // Every child called back at its start and end; waitthread returned after the calls ran.
+  EXPECT_EQ(o.output, std::vector<UString>{u"12"});
+}
+
+TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
+  std::atomic<bool> overCalled{false};
+  auto parent = TDoScript::Create(
+      u"#language js\r\n"
+      u"function onOver(id) { echo('over'); }\r\n"
+      u"runthread(\"#language js\\r\\nrunthread('#language js\\\\r\\\\nwhile (true) {}', "
+      u"'grandchild'); while (true) {}\", 'child', '', 'onOver');\r\n"
+      u"while (true) { sleep(1); }");
+  Outcome o = RunToEnd(parent, [](TDoScript& runner) {
+    std::thread([&runner] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      runner.StopRunner();
+    }).detach();
+  });
+  for (const auto& text : o.output)
+    EXPECT_NE(text, u"over");
+  EXPECT_TRUE(parent->Ended());
+}
+
+TEST(Runner, SleepStopAndDebugTime) {
+  Outcome o =
+      RunSource(u"#language js\r\nsleep(0); sleep(-5); debugtime('x'); stop('bye'); echo('no');");
+  ASSERT_EQ(o.output.size(), 2u);
+  EXPECT_EQ(o.output[0].rfind(u"usedtime(x):", 0), 0u);
+  EXPECT_EQ(o.output[1], u"bye");
+}
+
+TEST_F(TempDir, MissingIncludeStopsTheRunner) {
+  Outcome o = RunSource(u"#language js\r\nimport \"nothere.js\";\r\necho('after');");
+  ASSERT_FALSE(o.errors.empty());
+  EXPECT_EQ(o.errors[0], u"nothere.js\uff1afile not exists");
+  EXPECT_TRUE(o.output.empty());
+}
+
+TEST_F(TempDir, LanguageScriptsAreParsedOncePerProcess) {
+  SetAppPath(Utf8ToText(dir_.string()));
+  const fs::path script = Write("twice.js", "#language js\r\necho('ran');");
+  const UString path = Utf8ToText(script.string());
+  ScriptCache::Clear();
+  EXPECT_EQ(RunSource(path).output, std::vector<UString>{u"ran"});
+  auto second = TDoScript::Create(path);
+  EXPECT_EQ(second->Source.rfind(u"<?xml", 0), 0u);  // the intermediate form, not the file
+  Outcome again = RunToEnd(second);
+  EXPECT_EQ(again.output, std::vector<UString>{u"ran"});
+  EXPECT_TRUE(again.errors.empty()) << (again.errors.empty() ? "" : TextToUtf8(again.errors[0]));
+
+  Write("noscriptcache.lock", "");
+  auto third = TDoScript::Create(path);
+  EXPECT_EQ(third->Source, u"#language js\r\necho('ran');");
+}
+
+TEST(Runner, ManyRunnersWithChildrenInParallel) {
+  HeadlessUiLoop loop;
+  InstallUi(&loop);
+  std::vector<std::shared_ptr<TDoScript>> runners;
+  std::mutex mutex;
+  std::vector<UString> output;
+  for (int i = 0; i < 50; ++i) {
+    auto runner = TDoScript::Create(
+        u"#language js\r\nvar n = 0; function over(id) { n = n + 1; }\r\n"
+        u"for (var k = 0; k < 3; k++) runthread(\"#language js\\r\\nvar s = 0; "
+        u"for (var j = 0; j < 1000; j++) s = s + j;\", '', '', 'over');\r\n"
+        u"waitthread(); echo(n);");
+    runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind) {
+      std::lock_guard lock(mutex);
+      output.push_back(text);
+    };
+    runners.push_back(runner);
+  }
+  for (auto& r : runners)
+    r->StartRunner();
+  loop.RunUntil([&] {
+    for (auto& r : runners)
+      if (!r->Ended()) return false;
+    return true;
+  });
+  InstallUi(nullptr);
+  EXPECT_EQ(output, std::vector<UString>(50, u"3"));
+}
+
+}  // namespace
+}  // namespace bv
