@@ -11,6 +11,10 @@
 #include "script/script_container.h"
 #include "text/app_path.h"
 
+#ifdef BV_WITH_FUNCTION_LIBRARY
+#include "library/function_library.h"
+#endif
+
 namespace bv {
 
 namespace {
@@ -106,6 +110,9 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) 
 }
 
 int Compile(const Options& o, std::ostream& out, std::ostream& err) {
+#ifdef BV_WITH_FUNCTION_LIBRARY
+  library::InstallFunctionLibrary();
+#endif
   auto runner = TDoScript::Create(u"");
   try {
     CompileDir(o.compileSource, o.compileTarget, o.compileVersion,
@@ -141,6 +148,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 2;
   }
 
+#ifdef BV_WITH_FUNCTION_LIBRARY
+  library::InstallFunctionLibrary();
+#endif
   HeadlessUiLoop loop;
   InstallUi(&loop);
   std::shared_ptr<TDoScript> runner =

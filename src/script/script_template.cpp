@@ -9,10 +9,12 @@ namespace {
 
 // The output statement for literal text: quotes doubled, each line break kept as a line break
 // of the script (so error lines match the template) and as a character code in the text.
-UString OutputStatement(UStringView text, char16_t quote) {
+UString OutputStatement(UStringView text, char16_t quote, bool escapeBackslashes) {
   if (text.empty()) return UString();
   const UString q(1, quote);
   UString x = ReplaceAllText(text, q, q + q);
+  // In js and c a backslash starts an escape: keep it a backslash.
+  if (escapeBackslashes) x = StringReplaceAll(x, u"\\", u"\\\\");
   // Line ends: CR LF as written by the platform the format comes from; a bare LF, as Linux files
   // have, the same way, so such templates do not put raw line breaks inside string literals.
   UString out;
@@ -63,17 +65,18 @@ UString PrepareTemplate(UStringView source) {
     }
   }
   const char16_t quote = language == u"pascal" ? u'\'' : u'"';
+  const bool escapes = language == u"js" || language == u"c";
 
   UString result;
   UStringView rest = s;
   for (size_t open = rest.find(u"<?"); open != UStringView::npos; open = rest.find(u"<?")) {
     const size_t close = rest.find(u"?>", open + 2);
     if (close == UStringView::npos) break;  // the rest, "<?" included, is literal text
-    result += OutputStatement(rest.substr(0, open), quote);
+    result += OutputStatement(rest.substr(0, open), quote, escapes);
     result += Island(rest.substr(open + 2, close - open - 2));
     rest = rest.substr(close + 2);
   }
-  result += OutputStatement(rest, quote);
+  result += OutputStatement(rest, quote, escapes);
   return u"#language " + language + u"\r\n" + result;
 }
 

@@ -21,6 +21,9 @@ TEST(PrepareTemplate, IslandsExpressionsAndLanguages) {
       // Line breaks stay line breaks of the script and become character codes in the text.
       {u"1\r\n2<?f();?>", u"#language js\r\necho(\"1\"+\r\n#13#10\"2\");f();"},
       {u"1\n2", u"#language js\r\necho(\"1\"+\n#10\"2\");"},
+      // Backslashes stay backslashes where they would start an escape.
+      {u"a\\n", u"#language js\r\necho(\"a\\\\n\");"},
+      {u"<?#language pascal?>\r\na\\n", u"#language pascal\r\necho('a\\n');"},
       {u"", u"#language js\r\n"},
   };
   for (const auto& c : cases)

@@ -232,7 +232,11 @@ void JsLexer::ReadQuoted(std::u16string& out) {
     char16_t c = Peek();
     if (c == quote) {
       Advance();
-      return;
+      // A doubled quote stands for one, as in the other grammars: template output relies on it.
+      if (AtEnd() || Peek() != quote) return;
+      out.push_back(quote);
+      Advance();
+      continue;
     }
     if (c != '\\') {
       out.push_back(c);
