@@ -131,6 +131,10 @@ int Compile(const Options& o, std::ostream& out, std::ostream& err) {
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options o;
+  if (args.empty()) {
+    out << kHelp;
+    return 0;
+  }
   for (const auto& a : args) {
     if (a == "--help" || a == "-h") {
       out << kHelp;
