@@ -41,6 +41,8 @@ THttpThread::~THttpThread() {
 }
 
 void THttpThread::Start() {
+  // Held while thread_ is assigned: a thread that ends at once must not look at thread_ before.
+  std::lock_guard lock(threadMutex_);
   if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
 }
 
@@ -49,6 +51,7 @@ void THttpThread::WaitFor() {
 }
 
 void THttpThread::DetachThread() {
+  std::lock_guard lock(threadMutex_);
   if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
 }
 

@@ -82,6 +82,7 @@ class THttpThread {
   std::unique_ptr<THttpGet> http_;
   std::mutex httpMutex_;  // guards replacing the client against StopHttp from other threads
   std::atomic<bool> terminated_{false};
+  std::mutex threadMutex_;  // guards thread_ between Start and DetachThread
   std::thread thread_;
 
   std::atomic<std::int64_t> workMax_{0};
