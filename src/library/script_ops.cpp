@@ -41,9 +41,13 @@ Value Eval(HostCall& call, Interpreter&) {
                  StringReplaceAll(child->ErrorPos(), u":", u" \u884C,\u7B2C ") +
                  u" \u4E2A\u5B57\u7B26");
   }
-  child->Run();  // run-time errors of evaluated code are swallowed
-  if (caller.IsTerminated()) throw script::ScriptTerminated();
+  // Adopted first, so the caller's stop can reach it for as long as the caller lives.
+  Interpreter& evaluated = *child;
   caller.AdoptEvalScript(std::move(child));
+  caller.SetNestedScript(&evaluated);
+  evaluated.Run();  // run-time errors of evaluated code are swallowed
+  caller.SetNestedScript(nullptr);
+  if (caller.IsTerminated()) throw script::ScriptTerminated();
   return Value(UString());
 }
 

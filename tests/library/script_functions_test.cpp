@@ -20,6 +20,19 @@ TEST(ScriptFunctions, EvalReportsCompileErrorsWithLineAndColumn) {
   EXPECT_EQ(s.Run("echo('[' + eval('var z = 1 / 0;') + ']');"), "[]");
 }
 
+TEST(ScriptFunctions, StoppingTheCallerStopsCodeRunningInEval) {
+  LibraryScript s;
+  std::thread stopper([&s] {
+    while (!s.script.IsRunning())
+      std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.script.Terminate();
+  });
+  s.Run("eval('while (true) {}'); echo('after');");
+  stopper.join();
+  EXPECT_TRUE(s.script.IsTerminated());
+}
+
 TEST(ScriptFunctions, EvalUsesTheCallersGrammarAndItsItemsStayVisible) {
   LibraryScript s;
   // Pascal text runs between "begin" and "end.".

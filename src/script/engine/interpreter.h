@@ -77,6 +77,13 @@ class Interpreter {
   void Terminate() {
     terminated_.store(true);
     interrupt_.store(true);
+    if (Interpreter* nested = nested_.load()) nested->Terminate();
+  }
+  // A script this one runs inside one of its calls (eval): stopping this one stops it too. The
+  // nested script must live until this one is destroyed (see AdoptEvalScript).
+  void SetNestedScript(Interpreter* nested) {
+    nested_.store(nested);
+    if (nested && IsTerminated()) nested->Terminate();
   }
   bool IsTerminated() const { return terminated_.load(std::memory_order_relaxed); }
   bool IsRunning() const { return running_.load(std::memory_order_acquire); }
@@ -166,6 +173,7 @@ class Interpreter {
   std::vector<std::unique_ptr<Interpreter>> evalScripts_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> interrupt_{false};  // terminated, or work waiting for a safe point
+  std::atomic<Interpreter*> nested_{nullptr};
   std::function<void()> safePointHook_;
   std::atomic<bool> running_{false};
   int maxCallDepth_ = 10000;
