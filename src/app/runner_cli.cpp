@@ -7,6 +7,7 @@
 
 #include "platform/ui_thread.h"
 #include "script/host_functions.h"
+#include "script/novel_module.h"
 #include "script/runner.h"
 #include "script/script_container.h"
 #include "text/app_path.h"
@@ -113,6 +114,7 @@ int Compile(const Options& o, std::ostream& out, std::ostream& err) {
 #ifdef BV_WITH_FUNCTION_LIBRARY
   library::InstallFunctionLibrary();
 #endif
+  InstallNovelModule();
   auto runner = TDoScript::Create(u"");
   try {
     CompileDir(o.compileSource, o.compileTarget, o.compileVersion,
@@ -155,6 +157,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 #ifdef BV_WITH_FUNCTION_LIBRARY
   library::InstallFunctionLibrary();
 #endif
+  InstallNovelModule();
   HeadlessUiLoop loop;
   InstallUi(&loop);
   std::shared_ptr<TDoScript> runner =

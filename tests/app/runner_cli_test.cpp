@@ -56,6 +56,17 @@ TEST_F(RunnerCli, RunsCodeInEveryGrammarWithParameters) {
   }
 }
 
+TEST_F(RunnerCli, NovelMatchersAreScriptFunctions) {
+  Result r = Cli({"-e",
+                  "var u = []; var t = []; var v = [];"
+                  "var n = MatchChapters(u, t, v, '<a href=\"1001.html\">One</a>"
+                  "<a href=\"1002.html\">Two</a>', 'https://www.example.com/b/12/');"
+                  "echo(n + ' ' + u[1] + ' ' + t[0]);"
+                  "echo(MatchTitle('<title>Storm-Site</title><h1>Storm</h1>'));"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 https://www.example.com/b/12/1002.html One\nStorm\n");
+}
+
 TEST_F(RunnerCli, TemplatesKeepQuotesAndBackslashes) {
   std::string page = Write("page.html", "<a title=\"x\\n\">'<?=v?>'</a>\r\nC:\\dir\\");
   Result r = Cli({page, "v=ok"});

@@ -86,6 +86,8 @@ class Interpreter {
     if (nested && IsTerminated()) nested->Terminate();
   }
   bool IsTerminated() const { return terminated_.load(std::memory_order_relaxed); }
+  // The stop flag itself, for host loops that test it at every item.
+  const std::atomic<bool>& TerminatedFlag() const { return terminated_; }
   bool IsRunning() const { return running_.load(std::memory_order_acquire); }
   bool IsCompiled() const { return program_ != nullptr; }
 
