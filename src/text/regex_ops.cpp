@@ -4,6 +4,7 @@
 
 #include "text/pattern.h"
 #include "text/text_case.h"
+#include "text/url_common.h"
 
 namespace bv {
 
@@ -115,13 +116,6 @@ UString ReplaceWith(TRegExp& reg, UStringView source, UStringView expression, in
   return reg.Subject();
 }
 
-UString Trimmed(UStringView text) {
-  size_t start = text.find_first_not_of(u" \t\r\n");
-  if (start == UStringView::npos) return UString();
-  size_t end = text.find_last_not_of(u" \t\r\n");
-  return UString(text.substr(start, end - start + 1));
-}
-
 }  // namespace
 
 bool LooksLikeRegex(UStringView text) {
@@ -200,7 +194,7 @@ UString regreplaces(UStringView source, UStringView pattern) {
   for (size_t i = 0; i < parts.size(); i += 2) {
     const UString& rule = parts[i];
     UString replacement = i + 1 < parts.size() ? parts[i + 1] : UString();
-    if (Trimmed(rule).empty()) continue;
+    if (TrimText(rule).empty()) continue;
     if (!replacement.empty()) replacement = ConvertTargetCodes(replacement);
     if (StartsWith(rule, u"(reg)")) {
       result =

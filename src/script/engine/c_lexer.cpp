@@ -90,26 +90,12 @@ class CLexer {
     }
     if (c == '"' || c == '\'' || in_.AtCharCode()) {
       t.type = TokenType::String;
-      for (;;) {
-        if (in_.Peek() == '"' || in_.Peek() == '\'') {
-          ReadQuoted(t.text);
-        } else if (in_.AtCharCode()) {
-          in_.ReadCharCode(t.text);
-        } else {
-          break;
-        }
-      }
+      in_.ReadJoinedString(u"\"'", t.text, [this](std::u16string& out) { ReadQuoted(out); });
       return;
     }
-    for (const char16_t* p : kPuncts) {
-      std::u16string_view punct(p);
-      if (in_.StartsWith(punct)) {
-        t.type = TokenType::Punct;
-        t.text = punct;
-        for (size_t i = 0; i < punct.size(); ++i)
-          in_.Advance();
-        return;
-      }
+    if (in_.TakePunct(kPuncts, t.text)) {
+      t.type = TokenType::Punct;
+      return;
     }
     in_.Fail("Unexpected character", t.pos);
   }

@@ -87,6 +87,34 @@ Value SourceReader::ReadDecimal(SourcePos start) {
   return Value(d);
 }
 
+void SourceReader::ReadDoubledQuoted(std::u16string& out) {
+  const SourcePos start = Here();
+  const char16_t quote = Peek();
+  Advance();
+  for (;;) {
+    if (AtEnd() || Peek() == '\n' || Peek() == '\r') Fail("Unterminated string", start);
+    const char16_t c = Peek();
+    Advance();
+    if (c == quote) {
+      if (Peek() != quote) return;
+      Advance();
+    }
+    out.push_back(c);
+  }
+}
+
+bool SourceReader::TakePunct(std::span<const char16_t* const> puncts, std::u16string& out) {
+  for (const char16_t* p : puncts) {
+    const std::u16string_view punct(p);
+    if (!StartsWith(punct)) continue;
+    out = punct;
+    for (size_t i = 0; i < punct.size(); ++i)
+      Advance();
+    return true;
+  }
+  return false;
+}
+
 void SourceReader::ReadCharCode(std::u16string& out) {
   SourcePos start = Here();
   Advance();  // '#'

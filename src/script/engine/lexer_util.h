@@ -3,6 +3,7 @@
 // preparation writes line breaks as "..."+#13#10"...").
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,24 @@ class SourceReader {
   bool AtCharCode() const {
     return Peek() == '#' && (IsAsciiDigit(Peek(1)) || (Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
   }
+  // A quoted piece opened by the quote at the cursor, in which a doubled quote stands for one.
+  void ReadDoubledQuoted(std::u16string& out);
+  // One string literal: quoted pieces (any of `quotes`, read by `readQuoted`) and character codes
+  // written without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
+  template <class ReadQuoted>
+  void ReadJoinedString(std::u16string_view quotes, std::u16string& out, ReadQuoted readQuoted) {
+    for (;;) {
+      if (!AtEnd() && quotes.find(Peek()) != std::u16string_view::npos) {
+        readQuoted(out);
+      } else if (AtCharCode()) {
+        ReadCharCode(out);
+      } else {
+        return;
+      }
+    }
+  }
+  // Consumes the first of `puncts` that stands at the cursor (list longer ones first).
+  bool TakePunct(std::span<const char16_t* const> puncts, std::u16string& out);
 
  private:
   std::u16string_view text_;

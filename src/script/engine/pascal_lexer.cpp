@@ -82,46 +82,15 @@ class PascalLexer {
     }
     if (c == '\'' || in_.AtCharCode()) {
       t.type = TokenType::String;
-      for (;;) {
-        if (in_.Peek() == '\'') {
-          ReadQuoted(t.text);
-        } else if (in_.AtCharCode()) {
-          in_.ReadCharCode(t.text);
-        } else {
-          break;
-        }
-      }
+      in_.ReadJoinedString(u"'", t.text,
+                           [this](std::u16string& out) { in_.ReadDoubledQuoted(out); });
       return;
     }
-    for (const char16_t* p : kPuncts) {
-      std::u16string_view punct(p);
-      if (in_.StartsWith(punct)) {
-        t.type = TokenType::Punct;
-        t.text = punct;
-        for (size_t i = 0; i < punct.size(); ++i)
-          in_.Advance();
-        return;
-      }
+    if (in_.TakePunct(kPuncts, t.text)) {
+      t.type = TokenType::Punct;
+      return;
     }
     in_.Fail("Unexpected character", t.pos);
-  }
-
-  // '...' where '' stands for one quote.
-  void ReadQuoted(std::u16string& out) {
-    SourcePos start = in_.Here();
-    in_.Advance();
-    for (;;) {
-      if (in_.AtEnd() || in_.Peek() == '\n' || in_.Peek() == '\r') {
-        in_.Fail("Unterminated string", start);
-      }
-      char16_t c = in_.Peek();
-      in_.Advance();
-      if (c == '\'') {
-        if (in_.Peek() != '\'') return;
-        in_.Advance();
-      }
-      out.push_back(c);
-    }
   }
 
   SourceReader in_;
