@@ -115,6 +115,13 @@ ExprPtr ParserBase::Literal(SourcePos pos, Value v) {
   return std::make_unique<LiteralExpr>(pos, std::move(v));
 }
 
+ExprPtr ParserBase::TakeLiteral() {
+  const Token& t = Cur();
+  ExprPtr e = Literal(t.pos, t.type == TokenType::Number ? t.number : Value(t.text));
+  Advance();
+  return e;
+}
+
 StmtPtr ParserBase::Assign(SourcePos pos, ExprPtr target, ExprPtr value) {
   int depth = std::max(target->depth, value->depth) + 1;
   // s := s + x appends in place, as s += x does, instead of copying s each time.

@@ -63,6 +63,8 @@ class ParserBase {
   ast::ExprPtr Unary(SourcePos pos, ast::UnaryOp op, ast::ExprPtr e);
   static ast::ExprPtr Name(SourcePos pos, const std::u16string& name);
   static ast::ExprPtr Literal(SourcePos pos, Value v);
+  // The number or string token at the cursor as a literal, consumed.
+  ast::ExprPtr TakeLiteral();
   static ast::StmtPtr Assign(SourcePos pos, ast::ExprPtr target, ast::ExprPtr value);
   static ast::StmtPtr Declare(SourcePos pos, const std::u16string& name, ast::ExprPtr init);
   static ast::ExprPtr Call(SourcePos pos, const std::u16string& name,

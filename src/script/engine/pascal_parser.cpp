@@ -648,16 +648,9 @@ class PascalParser final : public ParserBase {
   ExprPtr ParsePrimary() {
     SourcePos pos = Cur().pos;
     switch (Cur().type) {
-      case TokenType::Number: {
-        ExprPtr e = Literal(pos, Cur().number);
-        Advance();
-        return e;
-      }
-      case TokenType::String: {
-        ExprPtr e = Literal(pos, Value(Cur().text));
-        Advance();
-        return e;
-      }
+      case TokenType::Number:
+      case TokenType::String:
+        return TakeLiteral();
       case TokenType::Identifier: {
         if (AcceptWord(u"true")) return Literal(pos, Value(true));
         if (AcceptWord(u"false")) return Literal(pos, Value(false));
