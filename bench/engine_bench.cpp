@@ -1,4 +1,4 @@
-// bench-libs: bv_script_engine bv_engine_peers
+// bench-libs: bv_engine bv_engine_peers
 // The same small programs on our engine and, in the same run, on Lua 5.4, Duktape and MuJS.
 // Each program is compiled once; an iteration runs it. The table at the end gives our time
 // divided by each peer's, in CPU time (below 1 means we are faster).
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine_pascal.h"
-#include "script/engine/convert.h"
-#include "script/engine/interpreter.h"
+#include "engine/convert.h"
+#include "engine/interpreter.h"
 
 namespace {
 

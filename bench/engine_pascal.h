@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "script/engine/convert.h"
-#include "script/engine/interpreter.h"
+#include "engine/convert.h"
+#include "engine/interpreter.h"
 
 namespace bv::script::bench {
 

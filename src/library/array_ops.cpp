@@ -7,8 +7,8 @@
 
 #include "library/call_args.h"
 #include "library/ops.h"
-#include "script/engine/convert.h"
-#include "script/engine/operators.h"
+#include "engine/convert.h"
+#include "engine/operators.h"
 #include "text/pattern.h"
 #include "text/text_case.h"
 

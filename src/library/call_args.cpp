@@ -1,6 +1,6 @@
 #include "library/call_args.h"
 
-#include "script/engine/convert.h"
+#include "engine/convert.h"
 #include "text/codepage.h"
 
 namespace bv::library {

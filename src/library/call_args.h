@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/engine/host.h"
+#include "engine/host.h"
 #include "text/ustring.h"
 
 namespace bv::library {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "library/ops.h"
-#include "script/engine/names.h"
+#include "engine/names.h"
 #include "text/codepage.h"
 
 namespace bv::library {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/engine/interpreter.h"
+#include "engine/interpreter.h"
 
 namespace bv::library {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "script/engine/host.h"
-#include "script/engine/interpreter.h"
+#include "engine/host.h"
+#include "engine/interpreter.h"
 
 namespace bv::library {
 

@@ -12,7 +12,7 @@
 #include "library/command_line.h"
 #include "library/ops.h"
 #include "library/script_path.h"
-#include "script/engine/script_error.h"
+#include "engine/script_error.h"
 
 extern char** environ;
 

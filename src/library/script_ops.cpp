@@ -4,10 +4,10 @@
 
 #include "library/call_args.h"
 #include "library/ops.h"
-#include "script/engine/convert.h"
-#include "script/engine/front_end.h"
-#include "script/engine/names.h"
-#include "script/engine/runtime.h"
+#include "engine/convert.h"
+#include "engine/front_end.h"
+#include "engine/names.h"
+#include "engine/runtime.h"
 #include "text/text_case.h"
 
 namespace bv::library {

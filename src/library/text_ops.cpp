@@ -4,7 +4,7 @@
 #include "library/call_args.h"
 #include "library/int_text.h"
 #include "library/ops.h"
-#include "script/engine/convert.h"
+#include "engine/convert.h"
 #include "text/charset_chinese.h"
 #include "text/charset_pinyin.h"
 #include "text/chinese_numerals.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "script/engine/convert.h"
+#include "engine/convert.h"
 #include "script/runner.h"
 #include "script/script_container.h"
 

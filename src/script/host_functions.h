@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "script/engine/interpreter.h"
+#include "engine/interpreter.h"
 #include "text/ustring.h"
 
 namespace bv {

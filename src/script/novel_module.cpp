@@ -9,7 +9,7 @@
 #include "novel/page_links.h"
 #include "novel/rule_patterns.h"
 #include "novel/title_author.h"
-#include "script/engine/convert.h"
+#include "engine/convert.h"
 #include "text/handle_table.h"
 
 namespace bv {

@@ -1,7 +1,7 @@
 // The novel matchers as a module of script functions in the global unit.
 #pragma once
 
-#include "script/engine/interpreter.h"
+#include "engine/interpreter.h"
 
 namespace bv {
 

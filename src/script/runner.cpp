@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/ui_thread.h"
-#include "script/engine/convert.h"
+#include "engine/convert.h"
 #include "script/host_functions.h"
 #include "script/script_cache.h"
 #include "script/script_container.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "http/http_thread.h"
-#include "script/engine/interpreter.h"
+#include "engine/interpreter.h"
 #include "text/handle_table.h"
 #include "text/hash_tables.h"
 #include "text/regexp.h"

@@ -1,4 +1,4 @@
-// fuzz-libs: bv_script_engine
+// fuzz-libs: bv_engine
 // Arbitrary text through the basic front end, the compiler and the intermediate form.
 #include "grammar_fuzz.h"
 

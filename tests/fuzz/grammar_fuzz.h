@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "script/engine/convert.h"
-#include "script/engine/interpreter.h"
+#include "engine/convert.h"
+#include "engine/interpreter.h"
 
 namespace bv::script::fuzzing {
 

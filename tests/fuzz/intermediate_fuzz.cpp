@@ -1,12 +1,12 @@
-// fuzz-libs: bv_script_engine
+// fuzz-libs: bv_engine
 // Damaged and hostile intermediate forms: loading gives a compile error, never a crash. The
 // envelope is added when missing so that the fuzzer spends its time inside the payload.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "script/engine/convert.h"
-#include "script/engine/interpreter.h"
+#include "engine/convert.h"
+#include "engine/interpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text =

@@ -1,12 +1,12 @@
-// fuzz-libs: bv_script_engine
+// fuzz-libs: bv_engine
 // Arbitrary text through the js front end and the compiler; straight-line programs (no loops,
 // no functions, so they always end) are also run.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "script/engine/convert.h"
-#include "script/engine/interpreter.h"
+#include "engine/convert.h"
+#include "engine/interpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 
 #include "library/function_library.h"
 #include "library/library_harness.h"
-#include "script/engine/declaration.h"
-#include "script/engine/names.h"
+#include "engine/declaration.h"
+#include "engine/names.h"
 
 namespace bv::library {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "library/function_library.h"
-#include "script/engine/convert.h"
-#include "script/engine/interpreter.h"
+#include "engine/convert.h"
+#include "engine/interpreter.h"
 
 namespace bv::library::testing {
 

@@ -1,0 +1,16 @@
+// Tokens of the basic grammar: case-insensitive words, "..." strings with "" and #13#10 codes,
+// &H hex numbers, ' and Rem comments, " _" line continuation. Line ends are tokens ("\n"), as is
+// the ":" that separates statements on one line.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/front_end.h"
+#include "engine/js_lexer.h"
+
+namespace bv::script {
+
+std::vector<Token> LexBasic(std::u16string_view text, const ParseOptions& options);
+
+}  // namespace bv::script

@@ -1,0 +1,105 @@
+// Lowers the syntax tree to compiled nodes. Names are resolved here, once: function locals to
+// frame slots, script globals and host variables to cells, constants to their values, calls to
+// the host function or script function they name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/ast.h"
+#include "engine/interpreter.h"
+#include "engine/nodes.h"
+
+namespace bv::script {
+
+class Compiler {
+ public:
+  Compiler(Interpreter& interp, Program& program);
+  ~Compiler();
+  void CompileMain(ast::Unit& unit);
+  // Units taken from an intermediate form instead of the unit loader, matched by name.
+  void UsePreloadedUnits(std::vector<ast::Unit>* units) { preloaded_ = units; }
+  // The units the compilation imported, in the order of their unit numbers.
+  std::vector<const ast::Unit*> ImportedUnits() const;
+
+ private:
+  struct Scope {
+    Scope* outer = nullptr;
+    bool top = false;
+    std::unordered_map<std::u16string, int> locals;
+    std::unordered_set<std::u16string> constants;
+    std::unordered_map<std::u16string, ScriptFunction*> functions;
+    int slotCount = 0;
+    int loopDepth = 0;
+    int switchDepth = 0;
+  };
+  struct Resolved {
+    enum class Kind { None, Local, Symbol } kind = Kind::None;
+    int slot = 0;
+    bool isConst = false;
+    Symbol symbol;
+  };
+  struct ImportedUnit {
+    ast::Unit unit;
+    uint16_t index = 0;
+    bool compiled = false;
+  };
+
+  // declarations (hoisting)
+  void DeclareBody(std::vector<ast::StmtPtr>& body, Scope& scope);
+  void DeclareStatement(ast::Stmt& s, Scope& scope);
+  void DeclareName(const std::u16string& name, bool isConst, Scope& scope, SourcePos pos);
+  ScriptFunction* DeclareFunction(ast::FunctionStmt& f, Scope& scope);
+  ImportedUnit* LoadUnit(const std::u16string& name, SourcePos pos);
+  ast::Unit* Preloaded(const std::u16string& key);
+  ImportedUnit* AdoptUnit(const std::u16string& name, const std::u16string& key, ast::Unit parsed);
+  void CompileFunction(ast::FunctionStmt& f);
+
+  // statements
+  StmtNodePtr CompileStatement(ast::Stmt& s);
+  std::unique_ptr<BlockNode> CompileBody(std::vector<ast::StmtPtr>& body, SourcePos pos);
+  StmtNodePtr CompileVar(ast::VarStmt& s);
+  StmtNodePtr CompileFor(ast::ForStmt& s);
+  StmtNodePtr CompileForIn(ast::ForInStmt& s);
+  StmtNodePtr CompileSwitch(ast::SwitchStmt& s);
+  StmtNodePtr CompileTry(ast::TryStmt& s);
+
+  // expressions
+  ExprNodePtr CompileExpr(ast::Expr& e);
+  ExprNodePtr CompileName(ast::NameExpr& e);
+  ExprNodePtr CompileBinary(ast::BinaryExpr& e);
+  ExprNodePtr CompileAssign(ast::AssignExpr& e);
+  ExprNodePtr CompileIncDec(ast::IncDecExpr& e);
+  ExprNodePtr CompileCall(ast::CallExpr& e);
+  ExprNodePtr CompileMember(ast::MemberExpr& e);
+  ExprNodePtr CompileIndex(ast::IndexExpr& e);
+  ExprNodePtr CompileNew(ast::NewExpr& e);
+  ExprNodePtr CallScript(SourcePos pos, const ScriptFunction& fn, std::vector<ast::ExprPtr>& args);
+  ExprNodePtr CallHost(SourcePos pos, const HostFunction& fn, std::vector<ast::ExprPtr>& args);
+  std::vector<Argument> CompileArguments(std::vector<ast::ExprPtr>& args,
+                                         const std::vector<bool>& byRef);
+  const HostClass* ClassNamed(const std::u16string& name) const;
+
+  // names and places
+  Resolved Resolve(const std::u16string& name, SourcePos pos);
+  TargetNodePtr CompileTarget(ast::Expr& e);
+  TargetNodePtr TryTarget(ast::Expr& e);
+  TargetNodePtr NameTarget(const std::u16string& name, SourcePos pos);
+  [[noreturn]] void Fail(const std::u16string& message, SourcePos pos) const;
+
+  Interpreter& interp_;
+  Program& program_;
+  Scope* scope_ = nullptr;
+  Scope top_;
+  std::unordered_map<std::u16string, std::unique_ptr<ImportedUnit>> imports_;
+  std::unordered_map<const ast::FunctionStmt*, ScriptFunction*> declared_;
+  std::unordered_map<const ast::ImportStmt*, ImportedUnit*> importsByStmt_;
+  std::unordered_map<const ScriptFunction*, Scope*> functionOuter_;
+  int importDepth_ = 0;
+  std::vector<ast::Unit>* preloaded_ = nullptr;
+};
+
+}  // namespace bv::script

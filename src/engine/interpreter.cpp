@@ -1,0 +1,427 @@
+#include "engine/interpreter.h"
+
+#include "engine/compiler.h"
+#include "engine/convert.h"
+#include "engine/front_end.h"
+#include "engine/intermediate_form.h"
+#include "engine/names.h"
+
+namespace bv::script {
+
+namespace {
+
+// The context of the script running on this thread, so that a host callback calling back into
+// the same interpreter (funcall) continues on the same value stack.
+thread_local ExecContext* t_active = nullptr;
+
+class ActiveContext {
+ public:
+  explicit ActiveContext(ExecContext* x) : saved_(t_active) { t_active = x; }
+  ~ActiveContext() { t_active = saved_; }
+
+ private:
+  ExecContext* saved_;
+};
+
+class RunningFlag {
+ public:
+  explicit RunningFlag(std::atomic<bool>& flag) : flag_(flag), was_(flag.exchange(true)) {}
+  ~RunningFlag() { flag_.store(was_, std::memory_order_release); }
+
+ private:
+  std::atomic<bool>& flag_;
+  bool was_;
+};
+
+std::mutex& ModulesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<Interpreter::FunctionModule>& Modules() {
+  static std::vector<Interpreter::FunctionModule> modules;
+  return modules;
+}
+
+}  // namespace
+
+Interpreter::Interpreter() = default;
+Interpreter::~Interpreter() = default;
+
+void Interpreter::SetLanguage(std::u16string_view name) {
+  language_ = std::u16string(name);
+}
+
+void Interpreter::SetSource(std::u16string_view text) {
+  source_ = std::u16string(text);
+  program_.reset();
+}
+
+// ---------------------------------------------------------------- registration
+
+Interpreter::Global* Interpreter::FindGlobal(const std::u16string& upper) {
+  auto it = globalIndex_.find(upper);
+  return it == globalIndex_.end() ? nullptr : &globals_[it->second];
+}
+
+const Interpreter::Global* Interpreter::FindGlobal(const std::u16string& upper) const {
+  auto it = globalIndex_.find(upper);
+  return it == globalIndex_.end() ? nullptr : &globals_[it->second];
+}
+
+Interpreter::Global& Interpreter::DeclareGlobal(std::u16string_view name, std::u16string_view type,
+                                                bool isConst) {
+  std::unique_lock lock(mutex_);
+  return DeclareGlobalLocked(name, type, isConst);
+}
+
+Interpreter::Global& Interpreter::DeclareGlobalLocked(std::u16string_view name,
+                                                      std::u16string_view type, bool isConst) {
+  std::u16string upper = UpperName(name);
+  if (Global* g = FindGlobal(upper)) {
+    if (!type.empty()) g->type = std::u16string(type);
+    g->isConst = isConst;
+    return *g;
+  }
+  globals_.push_back(Global{std::u16string(name), std::u16string(type), Value(), isConst});
+  globalIndex_[upper] = globals_.size() - 1;
+  return globals_.back();
+}
+
+void Interpreter::AddConstant(std::u16string_view name, std::u16string_view type, Value value) {
+  std::unique_lock lock(mutex_);
+  DeclareGlobalLocked(name, type, true).value = std::move(value);
+}
+
+void Interpreter::AddVariable(std::u16string_view name, std::u16string_view type, Value value) {
+  std::unique_lock lock(mutex_);
+  DeclareGlobalLocked(name, type, false).value = std::move(value);
+}
+
+void Interpreter::AddObject(std::u16string_view name, Value object) {
+  AddConstant(name, object.IsObject() && object.ObjectClass() ? object.ObjectClass()->name() : u"",
+              std::move(object));
+}
+
+HostFunction& Interpreter::AddFunction(std::u16string_view declaration, HostCallback callback,
+                                       int tag) {
+  auto fn = std::make_unique<HostFunction>();
+  fn->decl = ParseDeclaration(declaration);
+  fn->upperName = UpperName(fn->decl.name);
+  fn->callback = std::move(callback);
+  fn->tag = tag;
+  fn->required = fn->decl.RequiredCount();
+  std::unique_lock lock(mutex_);
+  auto& slot = functions_[fn->upperName];
+  slot = std::move(fn);
+  return *slot;
+}
+
+HostClass& Interpreter::AddClass(std::u16string_view name, std::u16string_view ancestor) {
+  const HostClass* parentClass = ancestor.empty() ? nullptr : FindClass(ancestor);
+  auto cls = std::make_unique<HostClass>(std::u16string(name), parentClass);
+  std::unique_lock lock(mutex_);
+  auto& slot = classes_[UpperName(name)];
+  slot = std::move(cls);
+  return *slot;
+}
+
+void Interpreter::AddType(std::u16string_view name, std::u16string_view baseType) {
+  std::unique_lock lock(mutex_);
+  types_[UpperName(name)] = std::u16string(baseType);
+}
+
+const HostClass* Interpreter::FindClass(std::u16string_view name) const {
+  std::u16string upper = UpperName(name);
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    std::shared_lock lock(i->mutex_);
+    auto it = i->classes_.find(upper);
+    if (it != i->classes_.end()) return it->second.get();
+  }
+  return nullptr;
+}
+
+const HostFunction* Interpreter::FindFunction(std::u16string_view name) const {
+  std::u16string upper = UpperName(name);
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    std::shared_lock lock(i->mutex_);
+    auto it = i->functions_.find(upper);
+    if (it != i->functions_.end()) return it->second.get();
+  }
+  return nullptr;
+}
+
+Symbol Interpreter::Lookup(const std::u16string& upper) const {
+  Symbol s;
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    std::shared_lock lock(i->mutex_);
+    if (i->program_) {
+      auto it = i->program_->topFunctions.find(upper);
+      if (it != i->program_->topFunctions.end()) {
+        s.kind = Symbol::Kind::ScriptFunction;
+        s.script = it->second;
+        return s;
+      }
+    }
+    if (const Global* g = i->FindGlobal(upper)) {
+      if (g->isConst) {
+        s.kind = Symbol::Kind::Constant;
+        s.constant = g->value;
+      } else {
+        s.kind = Symbol::Kind::Variable;
+        s.cell = const_cast<Value*>(&g->value);
+        if (i != this) s.lock = &i->mutex_;
+      }
+      return s;
+    }
+    auto fit = i->functions_.find(upper);
+    if (fit != i->functions_.end()) {
+      s.kind = Symbol::Kind::Function;
+      s.function = fit->second.get();
+      return s;
+    }
+    auto cit = i->classes_.find(upper);
+    if (cit != i->classes_.end()) {
+      s.kind = Symbol::Kind::Class;
+      s.cls = cit->second.get();
+      return s;
+    }
+  }
+  return s;
+}
+
+void Interpreter::AdoptEvalScript(std::unique_ptr<Interpreter> script) {
+  std::unique_lock lock(mutex_);
+  evalScripts_.push_back(std::move(script));
+}
+
+bool Interpreter::HasOwnItem(const std::u16string& upper) const {
+  std::shared_lock lock(mutex_);
+  if (program_ && program_->topFunctions.count(upper)) return true;
+  return FindGlobal(upper) || functions_.count(upper) || classes_.count(upper) ||
+         types_.count(upper);
+}
+
+bool Interpreter::IsNameVisible(std::u16string_view name) const {
+  std::u16string upper = UpperName(name);
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->HasOwnItem(upper)) return true;
+    std::shared_lock lock(i->mutex_);
+    for (auto it = i->evalScripts_.rbegin(); it != i->evalScripts_.rend(); ++it) {
+      if ((*it)->HasOwnItem(upper)) return true;
+    }
+  }
+  return false;
+}
+
+const ScriptFunction* Interpreter::FindVisibleProcedure(std::u16string_view name) const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (const ScriptFunction* fn = i->FindProcedure(name)) return fn;
+    std::shared_lock lock(i->mutex_);
+    for (auto it = i->evalScripts_.rbegin(); it != i->evalScripts_.rend(); ++it) {
+      if (const ScriptFunction* fn = (*it)->FindProcedure(name)) return fn;
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- variables by name
+
+bool Interpreter::HasVariable(std::u16string_view name) const {
+  std::shared_lock lock(mutex_);
+  return FindGlobal(UpperName(name)) != nullptr;
+}
+
+Value Interpreter::GetVariable(std::u16string_view name) const {
+  std::shared_lock lock(mutex_);
+  const Global* g = FindGlobal(UpperName(name));
+  return g ? g->value : Value::NullValue();
+}
+
+void Interpreter::SetVariable(std::u16string_view name, Value value) {
+  std::unique_lock lock(mutex_);
+  if (Global* g = FindGlobal(UpperName(name))) {
+    g->value = std::move(value);
+    return;
+  }
+  DeclareGlobalLocked(name, u"Variant", false).value = std::move(value);
+}
+
+// ---------------------------------------------------------------- compile and run
+
+bool Interpreter::Compile() {
+  return CompileForms(nullptr);
+}
+
+bool Interpreter::CompileToIntermediate(std::u16string& out) {
+  return CompileForms(&out);
+}
+
+// Source text or intermediate form in; with intermediate set, the intermediate form out too.
+bool Interpreter::CompileForms(std::u16string* intermediate) {
+  ClearError();
+  program_.reset();
+  unitNames_.clear();
+  try {
+    ast::Unit unit;
+    LoadedForm loaded;
+    std::u16string savePath;
+    if (IsIntermediateForm(source_)) {
+      loaded = ReadIntermediateForm(source_);
+      unit = std::move(loaded.main);
+    } else {
+      std::u16string source = source_;
+      savePath = TakeCompileDirective(source);
+      std::u16string language = language_;
+      std::u16string text = StripLanguageLine(source, language);
+      const FrontEnd* fe = FindFrontEnd(language);
+      if (!fe) throw ScriptError(u"Unknown language: '" + language + u"'", SourcePos{1, 1, 0});
+      ParseOptions options;
+      options.extendedCharset = extendedCharset_;
+      unit = fe->Parse(text, options);
+    }
+    auto program = std::make_unique<Program>();
+    Compiler compiler(*this, *program);
+    compiler.UsePreloadedUnits(&loaded.units);
+    compiler.CompileMain(unit);
+    if (intermediate || !savePath.empty()) {
+      std::u16string form = WriteIntermediateForm(unit, compiler.ImportedUnits());
+      if (!savePath.empty()) SaveIntermediateForm(savePath, form);
+      if (intermediate) *intermediate = std::move(form);
+    }
+    std::unique_lock lock(mutex_);
+    program_ = std::move(program);
+    return true;
+  } catch (const ScriptError& e) {
+    RecordError(e);
+    return false;
+  }
+}
+
+ExecContext& Interpreter::EnterContext(std::unique_ptr<ExecContext>& owned) {
+  if (t_active && &t_active->interp == this) return *t_active;
+  owned = std::make_unique<ExecContext>(*this, interrupt_);
+  owned->maxDepth = maxCallDepth_;
+  return *owned;
+}
+
+void Interpreter::ServiceInterrupt() {
+  // Lower the flag before looking, so work posted meanwhile raises it again.
+  interrupt_.store(false);
+  if (terminated_.load()) {
+    interrupt_.store(true);
+    throw ScriptTerminated();
+  }
+  if (safePointHook_) safePointHook_();
+}
+
+bool Interpreter::Run() {
+  if (!program_ && !Compile()) return false;
+  ClearError();
+  RunningFlag running(running_);
+  std::unique_ptr<ExecContext> owned;
+  ExecContext& x = EnterContext(owned);
+  ActiveContext active(&x);
+  try {
+    x.CheckTerminated();
+    StackFrame frame(x.stack, std::max(program_->mainSlots, 1));
+    Ctx c{frame.slots(), x};
+    program_->main->Exec(c);
+    return true;
+  } catch (const ScriptError& e) {
+    RecordError(e);
+    return false;
+  } catch (const ScriptTerminated&) {
+    return true;  // a stopped script ends quietly
+  }
+}
+
+const ScriptFunction* Interpreter::FindProcedure(std::u16string_view name) const {
+  std::shared_lock lock(mutex_);
+  if (!program_) return nullptr;
+  auto it = program_->topFunctions.find(UpperName(name));
+  return it == program_->topFunctions.end() ? nullptr : it->second;
+}
+
+Value Interpreter::Invoke(const ScriptFunction& fn, std::vector<Value>& args) {
+  RunningFlag running(running_);
+  std::unique_ptr<ExecContext> owned;
+  ExecContext& x = EnterContext(owned);
+  ActiveContext active(&x);
+  StackFrame frame(x.stack, std::max(fn.slotCount, 1));
+  Value* slots = frame.slots();
+  size_t given = std::min(args.size(), static_cast<size_t>(fn.paramCount));
+  for (size_t i = 0; i < given; ++i)
+    slots[i] = args[i];
+  for (size_t i = given; i < static_cast<size_t>(fn.paramCount); ++i) {
+    if (fn.defaults[i]) {
+      Ctx c{slots, x};
+      slots[i] = fn.defaults[i]->Eval(c);
+    }
+  }
+  Value result = RunFunction(x, fn, slots);
+  for (size_t i = 0; i < given; ++i)
+    args[i] = slots[i];
+  return result;
+}
+
+bool Interpreter::CallProcedure(const ScriptFunction& fn, std::vector<Value>& args, Value* result) {
+  try {
+    Value r = Invoke(fn, args);
+    if (result) *result = std::move(r);
+    return true;
+  } catch (const ScriptError& e) {
+    RecordError(e);
+  } catch (const ScriptTerminated&) {
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- errors
+
+void Interpreter::RecordError(const ScriptError& e) {
+  errorMessage_ = e.message().empty() ? u"Error" : e.message();
+  errorPositioned_ = e.positioned();
+  errorPos_ = e.pos();
+  errorUnit_ = e.pos().unit < unitNames_.size() ? unitNames_[e.pos().unit] : u"";
+}
+
+void Interpreter::ReportError(std::u16string message) {
+  RecordError(ScriptError(std::move(message)));
+}
+
+void Interpreter::ClearError() {
+  errorMessage_.clear();
+  errorUnit_.clear();
+  errorPositioned_ = false;
+  errorPos_ = SourcePos{};
+}
+
+std::u16string Interpreter::ErrorPos() const {
+  if (!errorPositioned_) return {};
+  return FormatInt(errorPos_.line) + u":" + FormatInt(errorPos_.col);
+}
+
+// ---------------------------------------------------------------- global unit
+
+void Interpreter::AddFunctionModule(FunctionModule module) {
+  std::lock_guard lock(ModulesMutex());
+  Modules().push_back(module);
+}
+
+Interpreter& Interpreter::GlobalUnit() {
+  // Never destroyed: runner threads may still read it while the process ends.
+  static Interpreter* unit = [] {
+    auto* u = new Interpreter;
+    std::vector<FunctionModule> modules;
+    {
+      std::lock_guard lock(ModulesMutex());
+      modules = Modules();
+    }
+    for (FunctionModule m : modules)
+      m(*u);
+    return u;
+  }();
+  return *unit;
+}
+
+}  // namespace bv::script

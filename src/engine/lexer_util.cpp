@@ -1,0 +1,142 @@
+#include "engine/lexer_util.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace bv::script {
+
+bool IsWideBlankChar(char16_t c) {
+  return c == 0xA0 || c == 0xFEFF || c == 0x3000 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
+         c == 0x2029;
+}
+
+bool SameWord(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char16_t>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char16_t>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void SourceReader::Fail(const char* message, SourcePos at) const {
+  throw ScriptError(Ascii(message), at);
+}
+
+bool SourceReader::IsIdentStart(char16_t c) const {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
+  return options_.extendedCharset && c >= 0x80 && !IsWideBlankChar(c);
+}
+
+std::u16string SourceReader::ReadIdentifier() {
+  size_t start = pos_;
+  while (!AtEnd() && IsIdentPart(Peek()))
+    Advance();
+  return std::u16string(text_.substr(start, pos_ - start));
+}
+
+Value SourceReader::ReadHex(SourcePos start) {
+  if (!IsAsciiHexDigit(Peek())) Fail("Invalid number", start);
+  uint64_t acc = 0;
+  while (IsAsciiHexDigit(Peek())) {
+    if (acc > (UINT64_MAX >> 4)) Fail("Number too large", start);
+    char16_t c = Peek();
+    acc = acc * 16 + (IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    Advance();
+  }
+  if (acc > static_cast<uint64_t>(INT64_MAX)) Fail("Number too large", start);
+  if (IsIdentPart(Peek())) Fail("Invalid number", start);
+  return Value::FromInt64(static_cast<int64_t>(acc));
+}
+
+Value SourceReader::ReadDecimal(SourcePos start) {
+  std::string digits;
+  bool isFloat = false;
+  auto take = [&] {
+    digits.push_back(static_cast<char>(Peek()));
+    Advance();
+  };
+  while (IsAsciiDigit(Peek()))
+    take();
+  if (Peek() == '.' && IsAsciiDigit(Peek(1))) {
+    isFloat = true;
+    take();
+    while (IsAsciiDigit(Peek()))
+      take();
+  }
+  if ((Peek() == 'e' || Peek() == 'E') &&
+      (IsAsciiDigit(Peek(1)) || ((Peek(1) == '+' || Peek(1) == '-') && IsAsciiDigit(Peek(2))))) {
+    isFloat = true;
+    take();
+    if (Peek() == '+' || Peek() == '-') take();
+    while (IsAsciiDigit(Peek()))
+      take();
+  }
+  if (digits.size() > 400) Fail("Number too long", start);
+  if (IsIdentStart(Peek())) Fail("Invalid number", start);
+  if (!isFloat) {
+    errno = 0;
+    long long v = std::strtoll(digits.c_str(), nullptr, 10);
+    if (errno == 0) return Value::FromInt64(v);
+  }
+  double d = std::strtod(digits.c_str(), nullptr);
+  if (std::isinf(d)) Fail("Number too large", start);
+  return Value(d);
+}
+
+void SourceReader::ReadDoubledQuoted(std::u16string& out) {
+  const SourcePos start = Here();
+  const char16_t quote = Peek();
+  Advance();
+  for (;;) {
+    if (AtEnd() || Peek() == '\n' || Peek() == '\r') Fail("Unterminated string", start);
+    const char16_t c = Peek();
+    Advance();
+    if (c == quote) {
+      if (Peek() != quote) return;
+      Advance();
+    }
+    out.push_back(c);
+  }
+}
+
+bool SourceReader::TakePunct(std::span<const char16_t* const> puncts, std::u16string& out) {
+  for (const char16_t* p : puncts) {
+    const std::u16string_view punct(p);
+    if (!StartsWith(punct)) continue;
+    out = punct;
+    for (size_t i = 0; i < punct.size(); ++i)
+      Advance();
+    return true;
+  }
+  return false;
+}
+
+void SourceReader::ReadCharCode(std::u16string& out) {
+  SourcePos start = Here();
+  Advance();  // '#'
+  uint32_t code = 0;
+  bool hex = Peek() == '$';
+  if (hex) Advance();
+  if (!(hex ? IsAsciiHexDigit(Peek()) : IsAsciiDigit(Peek())))
+    Fail("Invalid character code", start);
+  while (hex ? IsAsciiHexDigit(Peek()) : IsAsciiDigit(Peek())) {
+    char16_t c = Peek();
+    uint32_t digit = IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    code = code * (hex ? 16 : 10) + digit;
+    if (code > 0x10FFFF) Fail("Invalid character code", start);
+    Advance();
+  }
+  if (code >= 0x10000) {
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(code));
+  }
+}
+
+}  // namespace bv::script

@@ -1,0 +1,90 @@
+// Character reading shared by the pascal, c and basic lexers: positions, identifiers, numbers
+// and the #NNN character codes that every grammar accepts next to its string literals (template
+// preparation writes line breaks as "..."+#13#10"...").
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/front_end.h"
+#include "engine/js_lexer.h"
+#include "engine/value.h"
+
+namespace bv::script {
+
+inline bool IsAsciiDigit(char16_t c) {
+  return c >= '0' && c <= '9';
+}
+inline bool IsAsciiHexDigit(char16_t c) {
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsWideBlankChar(char16_t c);
+// ASCII letters compared ignoring case; keywords of pascal and basic are ASCII.
+bool SameWord(std::u16string_view a, std::u16string_view b);
+
+class SourceReader {
+ public:
+  SourceReader(std::u16string_view text, const ParseOptions& options)
+      : text_(text), options_(options) {}
+
+  char16_t Peek(size_t ahead = 0) const {
+    return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : u'\0';
+  }
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  void Advance() {
+    if (text_[pos_] == '\n') {
+      ++line_;
+      col_ = 1;
+    } else {
+      ++col_;
+    }
+    ++pos_;
+  }
+  SourcePos Here() const { return {line_, col_, options_.unit}; }
+  bool StartsWith(std::u16string_view s) const { return text_.substr(pos_, s.size()) == s; }
+  [[noreturn]] void Fail(const char* message, SourcePos at) const;
+
+  bool IsIdentStart(char16_t c) const;
+  bool IsIdentPart(char16_t c) const { return IsIdentStart(c) || IsAsciiDigit(c); }
+  bool IsBlank(char16_t c) const {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || IsWideBlankChar(c);
+  }
+  std::u16string ReadIdentifier();
+  // After the caller consumed a prefix ("$", "0x", "&H"): hexadecimal digits.
+  Value ReadHex(SourcePos start);
+  // Digits with an optional fraction and exponent; "1..5" stays an integer followed by "..".
+  Value ReadDecimal(SourcePos start);
+  // '#' followed by decimal digits or '$' and hexadecimal digits.
+  void ReadCharCode(std::u16string& out);
+  bool AtCharCode() const {
+    return Peek() == '#' && (IsAsciiDigit(Peek(1)) || (Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
+  }
+  // A quoted piece opened by the quote at the cursor, in which a doubled quote stands for one.
+  void ReadDoubledQuoted(std::u16string& out);
+  // One string literal: quoted pieces (any of `quotes`, read by `readQuoted`) and character codes
+  // written without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
+  template <class ReadQuoted>
+  void ReadJoinedString(std::u16string_view quotes, std::u16string& out, ReadQuoted readQuoted) {
+    for (;;) {
+      if (!AtEnd() && quotes.find(Peek()) != std::u16string_view::npos) {
+        readQuoted(out);
+      } else if (AtCharCode()) {
+        ReadCharCode(out);
+      } else {
+        return;
+      }
+    }
+  }
+  // Consumes the first of `puncts` that stands at the cursor (list longer ones first).
+  bool TakePunct(std::span<const char16_t* const> puncts, std::u16string& out);
+
+ private:
+  std::u16string_view text_;
+  ParseOptions options_;
+  size_t pos_ = 0;
+  int32_t line_ = 1;
+  int32_t col_ = 1;
+};
+
+}  // namespace bv::script

@@ -1,0 +1,108 @@
+// What the pascal, c and basic parsers share: a token cursor over the lexed text, nesting guards
+// and builders for the syntax-tree shapes their statements lower to (case chains, counted loops,
+// hidden temporaries).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ast.h"
+#include "engine/front_end.h"
+#include "engine/js_lexer.h"
+
+namespace bv::script {
+
+class ParserBase {
+ protected:
+  ParserBase(std::vector<Token> tokens, bool ignoreCase);
+  virtual ~ParserBase() = default;
+  virtual bool IsReserved(const std::u16string& word) const = 0;
+
+  class DepthGuard {
+   public:
+    DepthGuard(ParserBase& p, SourcePos pos);
+    ~DepthGuard() { --p_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    ParserBase& p_;
+  };
+
+  // --- token cursor
+  const Token& Cur() const { return tokens_[at_]; }
+  const Token& Ahead(size_t n) const {
+    return at_ + n < tokens_.size() ? tokens_[at_ + n] : tokens_.back();
+  }
+  void Advance() {
+    if (at_ + 1 < tokens_.size()) ++at_;
+  }
+  bool AtEnd() const { return Cur().type == TokenType::End; }
+  bool IsPunct(const char16_t* p) const { return IsPunctToken(Cur(), p); }
+  bool IsWord(const char16_t* w) const { return IsWordToken(Cur(), w); }
+  static bool IsPunctToken(const Token& t, const char16_t* p) {
+    return t.type == TokenType::Punct && t.text == p;
+  }
+  bool IsWordToken(const Token& t, const char16_t* w) const;
+  bool AcceptPunct(const char16_t* p);
+  bool AcceptWord(const char16_t* w);
+  void ExpectPunct(const char16_t* p);
+  void ExpectWord(const char16_t* w);
+  std::u16string ExpectIdentifier();
+  bool IsIdentifier() const {
+    return Cur().type == TokenType::Identifier && !IsReserved(Cur().text);
+  }
+  [[noreturn]] void Fail(const std::u16string& message) const;
+  [[noreturn]] void Expected(const char16_t* what) const;
+
+  // --- tree builders
+  static int Deeper(const ast::Expr& e) { return e.depth + 1; }
+  ast::ExprPtr Binary(SourcePos pos, ast::BinaryOp op, ast::ExprPtr l, ast::ExprPtr r);
+  ast::ExprPtr Logical(SourcePos pos, ast::LogicalOp op, ast::ExprPtr l, ast::ExprPtr r,
+                       bool bitwiseOnNumbers);
+  ast::ExprPtr Unary(SourcePos pos, ast::UnaryOp op, ast::ExprPtr e);
+  static ast::ExprPtr Name(SourcePos pos, const std::u16string& name);
+  static ast::ExprPtr Literal(SourcePos pos, Value v);
+  // The number or string token at the cursor as a literal, consumed.
+  ast::ExprPtr TakeLiteral();
+  static ast::StmtPtr Assign(SourcePos pos, ast::ExprPtr target, ast::ExprPtr value);
+  static ast::StmtPtr Declare(SourcePos pos, const std::u16string& name, ast::ExprPtr init);
+  static ast::ExprPtr Call(SourcePos pos, const std::u16string& name,
+                           std::vector<ast::ExprPtr> args);
+  void CheckTarget(const ast::Expr& e) const;
+  // A name no script can write, for values a statement needs to keep (case subjects, bounds).
+  std::u16string NewTemp(const char16_t* what);
+  static std::u16string FormatTempNumber(int n);
+  // The starting value of a variable declared with a type: 0, 0.0, '' or False for the simple
+  // types, an empty array for arrays, nothing (Empty) for variants and classes.
+  static ast::ExprPtr TypedDefault(SourcePos pos, std::u16string_view type);
+
+  // case/Select Case: each arm matches when any of its labels does.
+  struct CaseLabel {
+    enum class Kind { Equal, Range, Compare } kind = Kind::Equal;
+    ast::ExprPtr value, upper;
+    ast::BinaryOp compare = ast::BinaryOp::Eq;
+  };
+  struct CaseArm {
+    SourcePos pos;
+    std::vector<CaseLabel> labels;
+    ast::StmtPtr body;
+  };
+  // The subject is kept in a temporary; the arms become an if/else chain, so "break" inside an
+  // arm leaves the enclosing loop as these grammars expect.
+  ast::StmtPtr BuildCase(SourcePos pos, ast::ExprPtr subject, std::vector<CaseArm> arms,
+                         ast::StmtPtr otherwise);
+  // for v := first to last step s: last (and a non-literal step) are evaluated once.
+  // direction is the sign of the step when it is known here, 0 when only the run shows it.
+  ast::StmtPtr BuildCountedFor(SourcePos pos, const std::u16string& var, SourcePos varPos,
+                               ast::ExprPtr first, ast::ExprPtr last, ast::ExprPtr step,
+                               ast::StmtPtr body);
+
+  std::vector<Token> tokens_;
+  size_t at_ = 0;
+  bool ignoreCase_;
+  int depth_ = 0;
+  int temps_ = 0;
+};
+
+}  // namespace bv::script

@@ -1,0 +1,16 @@
+// Tokens of the pascal grammar: case-insensitive words, '...' strings with '' and #13#10 codes,
+// $hex numbers, { } (* *) and // comments.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/front_end.h"
+#include "engine/js_lexer.h"
+
+namespace bv::script {
+
+// The whole text as tokens, ending with an End token. Throws ScriptError on bad input.
+std::vector<Token> LexPascal(std::u16string_view text, const ParseOptions& options);
+
+}  // namespace bv::script

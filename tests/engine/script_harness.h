@@ -1,0 +1,35 @@
+// Runs small scripts with an echo function that collects output, for the engine's tests.
+#pragma once
+
+#include <string>
+
+#include "engine/convert.h"
+#include "engine/interpreter.h"
+
+namespace bv::script::testing {
+
+class ScriptHarness {
+ public:
+  ScriptHarness() {
+    interp.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
+                       [this](HostCall& call) {
+                         output += ToText(call.Arg(0));
+                         return Value();
+                       });
+  }
+
+  // The output, or "error <line:col>: message" when compiling or running fails.
+  std::string Run(const std::string& source) {
+    output.clear();
+    interp.SetSource(Utf8ToU16(source));
+    if (!interp.Run()) {
+      return "error " + U16ToUtf8(interp.ErrorPos()) + ": " + U16ToUtf8(interp.ErrorMessage());
+    }
+    return U16ToUtf8(output);
+  }
+
+  Interpreter interp;
+  std::u16string output;
+};
+
+}  // namespace bv::script::testing
