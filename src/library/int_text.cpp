@@ -40,7 +40,7 @@ std::optional<int32_t> ParseInt32(UStringView text) {
     if (value > 0xFFFFFFFFull) return std::nullopt;
   }
   if (hex) {
-    // Hexadecimal covers the whole 32-bit pattern, as in the original conversion.
+    // Hexadecimal covers the whole 32-bit pattern: "$FFFFFFFF" is -1.
     int64_t v = static_cast<int32_t>(static_cast<uint32_t>(value));
     return static_cast<int32_t>(negative ? -v : v);
   }

@@ -1,4 +1,4 @@
-// Whole texts read as 32-bit integers, the way the program's string-to-integer conversion does.
+// Whole texts read as 32-bit integers: the one rule scripts see for text-to-integer conversion.
 #pragma once
 
 #include <cstdint>

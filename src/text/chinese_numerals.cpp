@@ -53,7 +53,7 @@ std::uint32_t UnitValue(char16_t c) {
 }  // namespace
 
 int char2num(UStringView source) {
-  // Unsigned arithmetic wraps as the 32-bit original does, without undefined behaviour.
+  // Sums wrap modulo 2^32 (scripts see a 32-bit result); unsigned arithmetic keeps that defined.
   std::uint32_t digit = 0;
   std::uint32_t sum = 0;
   for (size_t i = 0; i < source.size(); ++i) {

@@ -72,8 +72,8 @@ size_t NormalisationPrefixLength(UStringView s) {
 
 // Resolves "." and ".." in an address that contains "./".
 UString NormaliseDots(UString s) {
-  // The original test's third alternative never matched, so a trailing "/" gets a second one
-  // here; collapsing runs of slashes below removes it again.
+  // A folder address gets a closing "/" so its last segment is kept; an address that already
+  // ends in "/" gets a second one, which collapsing runs of slashes below removes again.
   if (s.find(u'#') == UString::npos && !EndsWithExtension(s) && !EndsWithQuery(s))
     s.push_back(u'/');
   const size_t prefixLength = NormalisationPrefixLength(s);
@@ -180,7 +180,7 @@ UString abspath(UStringView url, UStringView path, bool fileMode) {
   p = BackslashesToSlashes(p);
   UString base = BackslashesToSlashes(TrimText(url));
   if (HasColonInFirst15(p)) return p;
-  // A Linux absolute path is what a drive path is on the original platform: taken as it is.
+  // An absolute file path needs no base: taken as it is.
   if (fileMode && !p.empty() && p[0] == u'/') return p;
   base = base.substr(0, base.find(u'#'));
   base = base.substr(0, base.find(u'?'));

@@ -7,7 +7,7 @@
 namespace bv {
 namespace {
 
-TEST(Char2Num, ReadsNumeralsAsTheOriginalParserDoes) {
+TEST(Char2Num, ReadsDigitsUnitsAndMixedNumerals) {
   struct Case {
     const char16_t* source;
     int number;
