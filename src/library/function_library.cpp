@@ -2,8 +2,9 @@
 
 #include <mutex>
 
-#include "library/ops.h"
 #include "engine/names.h"
+#include "library/ops.h"
+#include "library/zip_functions.h"
 #include "text/codepage.h"
 
 namespace bv::library {
@@ -197,6 +198,7 @@ void RegisterFunctionLibrary(Interpreter& unit) {
       unit.AddFunction(kDeclarations[i], arrays);
     }
   }
+  AddFunctionRows(unit, ZipFunctionRows());
 }
 
 void InstallFunctionLibrary() {
