@@ -53,9 +53,9 @@ void Plan(const fs::path& folder, const UString& target, bool recurse,
 }
 
 // Deflates every planned file, a few at a time; one that fails keeps its error.
-void DeflateAll(std::vector<PlannedFile>& plan) {
-  const size_t workers =
-      std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, plan.size()});
+void DeflateAll(std::vector<PlannedFile>& plan, unsigned threads) {
+  if (threads == 0) threads = std::min(std::max(1u, std::thread::hardware_concurrency()), 4u);
+  const size_t workers = std::min<size_t>(threads, plan.size());
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> total{0};
   auto work = [&] {
@@ -72,16 +72,16 @@ void DeflateAll(std::vector<PlannedFile>& plan) {
       }
     }
   };
-  std::vector<std::jthread> threads;
+  std::vector<std::jthread> helpers;
   for (size_t w = 1; w < workers; ++w)
-    threads.emplace_back(work);
+    helpers.emplace_back(work);
   work();
 }
 
 }  // namespace
 
 PackReport AddFolder(TZipFile& zip, const fs::path& folder, const UString& target, bool recurse,
-                     const std::function<bool(const UString&)>& select) {
+                     const std::function<bool(const UString&)>& select, unsigned threads) {
   PackReport report;
   std::vector<PlannedFile> plan;
   std::set<std::pair<dev_t, ino_t>> visited;
@@ -101,7 +101,7 @@ PackReport AddFolder(TZipFile& zip, const fs::path& folder, const UString& targe
       fresh.push_back(std::move(file));
     }
   }
-  DeflateAll(fresh);
+  DeflateAll(fresh, threads);
   for (PlannedFile& file : fresh) {
     try {
       if (!file.error.empty()) throw EZipFileError(file.error);

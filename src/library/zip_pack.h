@@ -20,8 +20,10 @@ struct PackReport {
 // Adds the visible files of `folder` (leading "." hides a name) whose names `select` accepts,
 // named `target` + file name (target is "" or ends with "/"); with `recurse` the visible
 // sub-folders follow, each after the files of its parent, names in order. A name already in
-// the archive is left as it is there.
+// the archive is left as it is there. Files are compressed on `threads` threads (0: one per
+// processor, at most 4).
 PackReport AddFolder(TZipFile& zip, const std::filesystem::path& folder, const UString& target,
-                     bool recurse, const std::function<bool(const UString& fileName)>& select);
+                     bool recurse, const std::function<bool(const UString& fileName)>& select,
+                     unsigned threads = 0);
 
 }  // namespace bv::library
