@@ -6,6 +6,7 @@
 
 #include "library/zip_codec.h"
 #include "library/zip_names.h"
+#include "text/codepage.h"
 
 namespace bv::library {
 
@@ -19,6 +20,19 @@ constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 // Headers and the central entry around an entry's name and data.
 constexpr size_t kEntryOverhead = 30 + 46;
+
+// The first byte of a two-byte character in a double-byte code page.
+bool IsLeadByte(int codePage, unsigned char c) {
+  switch (codePage) {
+    case kCodePageGbk:
+    case kCodePageBig5:
+      return c >= 0x81 && c <= 0xFE;
+    case kCodePageShiftJis:
+      return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    default:
+      return false;
+  }
+}
 
 std::string NameKey(std::string_view normalName) {
   std::string key(normalName);
@@ -54,10 +68,17 @@ ZipBytes::ZipBytes(std::string own) {
 ZipBytes::ZipBytes(std::shared_ptr<const std::string> archive, std::string_view part)
     : storage_(std::move(archive)), view_(part) {}
 
-std::string NormaliseZipName(std::string_view name) {
+std::string NormaliseZipName(std::string_view name, bool ansi) {
+  const int codePage = ansi ? SystemCodePage() : kCodePageUtf8;
   std::string out;
   out.reserve(name.size());
-  for (char c : name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (IsLeadByte(codePage, static_cast<unsigned char>(c)) && i + 1 < name.size()) {
+      out.push_back(c);
+      out.push_back(name[++i]);
+      continue;
+    }
     if (c == '\\') c = '/';
     if (c == '/' && !out.empty() && out.back() == '/') continue;
     out.push_back(c);

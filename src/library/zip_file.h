@@ -190,7 +190,9 @@ class TZipFile {
 };
 
 // Names as the format keeps them: each "\" becomes "/", then "//" becomes "/" until none is left.
-std::string NormaliseZipName(std::string_view name);
+// A name in the system code page (`ansi`) keeps the second bytes of its two-byte characters,
+// which may be 0x5C in code pages 936, 950 and 932.
+std::string NormaliseZipName(std::string_view name, bool ansi = true);
 
 // The MS-DOS date and time of the local clock now.
 void DosDateTimeNow(uint16_t& date, uint16_t& time);

@@ -34,7 +34,7 @@ bool UnicodePathField(const TFileHeader& entry, std::string& utf8) {
     if (at + 4 + size > extra.size()) return false;
     if (id == kUnicodePathField && size >= 5 && extra[at + 4] == 1 &&
         Le32(extra, at + 5) == ZipCrc32(entry.name)) {
-      utf8 = NormaliseZipName(std::string_view(extra).substr(at + 9, size - 5));
+      utf8 = NormaliseZipName(std::string_view(extra).substr(at + 9, size - 5), false);
       return IsValidUtf8(utf8);
     }
     at += 4 + size;
@@ -44,14 +44,17 @@ bool UnicodePathField(const TFileHeader& entry, std::string& utf8) {
 
 }  // namespace
 
+bool HasUtf8Name(const TFileHeader& entry) {
+  const int host = entry.versionMadeBy >> 8;
+  return (entry.fields.flags & kFlagUtf8) ||
+         ((host == kHostUnix || host == kHostMac) && IsValidUtf8(entry.name));
+}
+
 UString DecodeZipName(const TFileHeader& entry) {
   if (entry.fields.flags & kFlagUtf8) return Utf8ToText(entry.name);
   std::string utf8;
   if (UnicodePathField(entry, utf8)) return Utf8ToText(utf8);
-  const int host = entry.versionMadeBy >> 8;
-  if ((host == kHostUnix || host == kHostMac) && IsValidUtf8(entry.name))
-    return Utf8ToText(entry.name);
-  return AnsiToText(entry.name);
+  return HasUtf8Name(entry) ? Utf8ToText(entry.name) : AnsiToText(entry.name);
 }
 
 std::string EncodeZipName(UStringView name) {

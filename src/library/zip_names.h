@@ -14,6 +14,9 @@ namespace bv::library {
 // page, which is how this program and Windows tools write names.
 UString DecodeZipName(const TFileHeader& entry);
 
+// True when the stored name bytes themselves are UTF-8 (flag 11, or a Unix tool's valid UTF-8).
+bool HasUtf8Name(const TFileHeader& entry);
+
 // The name in the form this program writes: system code page bytes.
 std::string EncodeZipName(UStringView name);
 

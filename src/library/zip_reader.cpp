@@ -10,6 +10,7 @@
 
 #include "library/file_descriptor.h"
 #include "library/zip_file.h"
+#include "library/zip_names.h"
 
 namespace bv::library {
 
@@ -183,7 +184,8 @@ void TZipFile::Parse(std::string bytesIn) {
       // The data descriptor is not written back: its values live in the headers from now on.
       h.fields.flags &= static_cast<uint16_t>(~kFlagDataDescriptor);
       f.fields = h.fields;
-      h.name = NormaliseZipName(rawName);
+      h.name = rawName;
+      h.name = NormaliseZipName(rawName, !HasUtf8Name(h));
       f.name = h.name;
       files.push_back(std::move(f));
       central.push_back(std::move(h));

@@ -276,6 +276,15 @@ TEST(ZipFile, NamesReadAsTheirWriterMeantThem) {
   EXPECT_EQ(DecodeZipName(entry(0x0B14, 0, gbk, unicodePath)), text) << "Unicode path field";
   EXPECT_EQ(DecodeZipName(entry(20, 0, gbk, stalePath)), text);
   EXPECT_EQ(EncodeZipName(text), gbk);
+
+  // 誠 is D5 5C in code page 936: its second byte is no backslash.
+  TZipFile zip;
+  zip.AddEntry(EncodeZipName(u"dir\\\u8AA0.txt"), 0);
+  EXPECT_EQ(zip.EntryName(0), "dir/\xD5\x5C.txt");
+  TZipFile back;
+  back.Parse(Serialize(zip));
+  EXPECT_EQ(back.EntryText(0), u"dir/\u8AA0.txt");
+  EXPECT_EQ(NormaliseZipName("a\\\xE4\xB8\xAD\\b", false), "a/\xE4\xB8\xAD/b");
 }
 
 }  // namespace
