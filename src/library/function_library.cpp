@@ -4,7 +4,6 @@
 
 #include "engine/names.h"
 #include "library/ops.h"
-#include "library/zip_functions.h"
 #include "text/codepage.h"
 
 namespace bv::library {
@@ -198,7 +197,7 @@ void RegisterFunctionLibrary(Interpreter& unit) {
       unit.AddFunction(kDeclarations[i], arrays);
     }
   }
-  AddFunctionRows(unit, ZipFunctionRows());
+  RegisterZipFunctions(unit);
 }
 
 void InstallFunctionLibrary() {

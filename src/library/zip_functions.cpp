@@ -243,4 +243,8 @@ std::span<const FunctionRow> ZipFunctionRows() {
   return kRows;
 }
 
+void RegisterZipFunctions(Interpreter& unit) {
+  AddFunctionRows(unit, ZipFunctionRows());
+}
+
 }  // namespace bv::library
