@@ -93,6 +93,9 @@ TEST(ZipFile, WritesTheFormatsFieldsAndReadsThemBack) {
   EXPECT_EQ(back.CentralDirectory()[1].localHeaderOffset, 30 + 13 + packed);
   EXPECT_EQ(back.Comment(), "note");
   EXPECT_EQ(Serialize(back), b) << "a loaded archive saves as it was";
+  TZipFile prefixed;  // a self-extractor's program in front shifts every offset
+  prefixed.Parse("MZ program bytes" + b);
+  EXPECT_EQ(prefixed.GetData(0), kText);
 }
 
 TEST(ZipFile, BadIndexesAndCrcErrorsRaiseTheirMessages) {
