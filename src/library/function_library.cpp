@@ -197,6 +197,7 @@ void RegisterFunctionLibrary(Interpreter& unit) {
       unit.AddFunction(kDeclarations[i], arrays);
     }
   }
+  RegisterZipFunctions(unit);
 }
 
 void InstallFunctionLibrary() {

@@ -28,4 +28,7 @@ void AddIniOps(OpMap& ops);
 void AddProcessOps(OpMap& ops);
 void AddArrayOps(OpMap& ops);
 
+// Modules whose functions are rows of {declaration text, handler} (library/function_rows.h).
+void RegisterZipFunctions(script::Interpreter& unit);
+
 }  // namespace bv::library

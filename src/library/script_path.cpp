@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "library/file_descriptor.h"
 #include "library/file_mask.h"
 #include "text/app_path.h"
 #include "text/text_case.h"
@@ -40,38 +41,6 @@ std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
   return best;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting the error a delayed write may give.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 // Read from /proc: asking umask() itself would change it for a moment under other threads.
 mode_t ProcessUmask() {
   static const mode_t mask = [] {
@@ -86,6 +55,18 @@ mode_t ProcessUmask() {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
 
 fs::path ResolveScriptPath(UStringView scriptPath) {
   const fs::path named(TextToUtf8(BackslashesToSlashes(scriptPath)));
@@ -114,7 +95,7 @@ fs::path ResolveUnderAppPath(UStringView scriptPath) {
   return ResolveScriptPath(p);
 }
 
-bool ReplaceFile(const fs::path& target, std::string_view bytes) {
+bool ReplaceFileWith(const fs::path& target, const std::function<bool(int fd)>& write) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -124,13 +105,17 @@ bool ReplaceFile(const fs::path& target, std::string_view bytes) {
   struct stat st;
   mode_t mode = 0666 & ~ProcessUmask();
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes);
+  bool ok = ::fchmod(fd.get(), mode) == 0 && write(fd.get());
   ok = fd.Close() && ok;
   if (ok && ::rename(name.data(), target.c_str()) == 0) return true;
   int error = errno;
   ::unlink(name.data());
   errno = error;
   return false;
+}
+
+bool ReplaceFile(const fs::path& target, std::string_view bytes) {
+  return ReplaceFileWith(target, [bytes](int fd) { return WriteAll(fd, bytes); });
 }
 
 bool AppendToFile(const fs::path& target, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ fs::path ResolveUnderAppPath(UStringView scriptPath);
 // renamed over the target, so a failed write leaves the old file whole. The target's permissions
 // are kept. On failure errno tells why and the result is false.
 bool ReplaceFile(const fs::path& target, std::string_view bytes);
+
+// The same with the bytes written by `write` to the temporary file's descriptor; false from it
+// (errno set) abandons the temporary file.
+bool ReplaceFileWith(const fs::path& target, const std::function<bool(int fd)>& write);
 
 // Appends to the file, creating it when missing. False (errno set) on failure.
 bool AppendToFile(const fs::path& target, std::string_view bytes);
