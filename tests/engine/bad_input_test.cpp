@@ -130,7 +130,9 @@ TEST(BadInput, RuntimeErrorsDoNotCrash) {
   testing::ScriptHarness h;
   EXPECT_EQ(h.Run("var a = [1]; echo(a[5]);"), "error 1:14: Index out of range");
   EXPECT_EQ(h.Run("var a = [1]; a[-1] = 0;"), "error 1:14: Index out of range");
-  EXPECT_EQ(h.Run("var a = [1]; a[1e12] = 0;"), "error 1:14: Index out of range");
+  // Writing past the end grows the array, but never past the size limit.
+  EXPECT_EQ(h.Run("var a = [1]; a[1e12] = 0;"),
+            "error 1:14: Array too long: the limit is 134217728 items");
   EXPECT_EQ(h.Run("var s = 'ab'; echo(s[0]);"), "error 1:15: Index out of range");
   EXPECT_EQ(h.Run("var n = null; echo(n[0]);"), "error 1:15: Array type required");
   EXPECT_EQ(h.Run("echo([1] + 1);"), "error 1:1: Invalid variant operation");
