@@ -225,8 +225,9 @@ TEST_F(TempDir, MissingIncludeStopsTheRunner) {
 TEST_F(TempDir, MissingUnitsAreNeverCached) {
   SetAppPath(Utf8ToText(dir_.string()));
   ScriptCache::Clear();
-  const UString path = Utf8ToText(
-      Write("main.js", "#language js\r\nimport \"unit.js\";\r\necho(fromUnit);").string());
+  // The script compiles without its unit: only the unit's own output shows it is missing.
+  const UString path =
+      Utf8ToText(Write("main.js", "#language js\r\nimport \"unit.js\";\r\necho('main');").string());
   const UString folder = Utf8ToText(dir_.string());
   auto runWithUnits = [&] {
     auto runner = TDoScript::Create(path);
@@ -236,9 +237,9 @@ TEST_F(TempDir, MissingUnitsAreNeverCached) {
   Outcome first = runWithUnits();
   EXPECT_EQ(first.errors, std::vector<UString>{u"unit.js\uff1afile not exists"});
   EXPECT_TRUE(first.output.empty());
-  Write("unit.js", "var fromUnit = 'unit here';");
+  Write("unit.js", "echo('unit');");
   Outcome second = runWithUnits();
-  EXPECT_EQ(second.output, std::vector<UString>{u"unit here"});
+  EXPECT_EQ(second.output, (std::vector<UString>{u"unit", u"main"}));
   EXPECT_TRUE(second.errors.empty());
 }
 
