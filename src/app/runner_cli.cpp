@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "engine/size_limit.h"
 #include "platform/ui_thread.h"
 #include "script/host_functions.h"
 #include "script/novel_module.h"
@@ -26,6 +28,9 @@ extern "C" void OnInterrupt(int) {
   g_interrupted = true;
 }
 
+// The exit status after Ctrl-C, as shells report a process ended by SIGINT.
+constexpr int kInterruptedStatus = 128 + SIGINT;
+
 constexpr const char* kHelp =
     R"(Usage: brivet-run [options] SCRIPT [name=value ...]
        brivet-run [options] -e CODE [name=value ...]
@@ -33,7 +38,7 @@ constexpr const char* kHelp =
 
 Runs a script file, a template or a .dst container without a display. Script output goes to
 standard output, error messages to standard error; the exit status is 1 after a compile or
-runtime error.
+runtime error, 130 after Ctrl-C (which stops the script and its children).
 
   SCRIPT          a file: a script whose first line is "#language NAME" (js, pascal, c,
                   basic), an intermediate form, a .dst container, or a template (text with
@@ -41,7 +46,9 @@ runtime error.
   -e CODE         run CODE as a script (js unless --lang says otherwise)
   --lang NAME     the grammar of -e CODE: js, pascal, c or basic
   name=value      start parameters: script variables, and entries of _Request
-  --home DIR      the installation folder (default: the program's folder, or $BRIVET_HOME)
+  --home DIR      the installation folder (default: $BRIVET_HOME, else the program's folder)
+  --max-size N    the most characters of one text, or items of one array, a script may make
+                  (default 134217728); past it the script stops with a runtime error
   --compile SOURCE_DIR TARGET_DIR [--version N]
                   compile every *.dst below SOURCE_DIR into containers (version 1, 2 or 3)
   --help          this text
@@ -57,6 +64,8 @@ struct Options {
   std::string compileTarget;
   int compileVersion = 3;
   bool compile = false;
+  std::string home;
+  bool hasHome = false;
 };
 
 bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) {
@@ -81,7 +90,18 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) 
     } else if (a == "--home") {
       const std::string* v = next("a folder");
       if (!v) return false;
-      SetAppPath(Utf8ToText(*v));
+      o.home = *v;
+      o.hasHome = true;
+    } else if (a == "--max-size") {
+      const std::string* v = next("a number");
+      if (!v) return false;
+      char* end = nullptr;
+      const unsigned long long size = std::strtoull(v->c_str(), &end, 10);
+      if (v->empty() || *end != '\0' || size == 0) {
+        err << "brivet-run: --max-size needs a positive number\n";
+        return false;
+      }
+      script::SetMaxValueSize(static_cast<size_t>(size));
     } else if (a == "--compile") {
       if (i + 2 >= args.size()) {
         err << "brivet-run: --compile needs a source and a target folder\n";
@@ -143,7 +163,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       return 0;
     }
   }
+  script::SetMaxValueSize(script::kDefaultMaxValueSize);
   if (!Parse(args, o, err)) return 2;
+  // The installation folder: --home, else $BRIVET_HOME, else the program's own folder.
+  const char* envHome = std::getenv("BRIVET_HOME");
+  SetAppPath(Utf8ToText(o.hasHome ? o.home : envHome ? std::string(envHome) : std::string()));
   if (o.compile) return Compile(o, out, err);
   if (o.script.empty() && !o.hasCode) {
     err << kHelp;
@@ -160,10 +184,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   InstallNovelModule();
   HeadlessUiLoop loop;
   InstallUi(&loop);
+  const std::filesystem::path scriptPath =
+      o.hasCode ? std::filesystem::path() : std::filesystem::absolute(o.script);
   std::shared_ptr<TDoScript> runner =
       o.hasCode
           ? TDoScript::Create(u"#language " + Utf8ToText(o.language) + u"\r\n" + Utf8ToText(o.code))
-          : TDoScript::Create(Utf8ToText(std::filesystem::absolute(o.script).string()));
+          : TDoScript::Create(Utf8ToText(scriptPath.string()));
+  // Units are found beside the script too (after the current folder); children inherit it.
+  if (!o.hasCode) {
+    const UString folder = Utf8ToText(scriptPath.parent_path().string());
+    runner->OnIncludePath = [folder](std::vector<UString>& dirs) { dirs.push_back(folder); };
+  }
   for (const auto& [name, value] : o.params) {
     runner->Params.emplace_back(Utf8ToText(name));
     runner->Params.emplace_back(Utf8ToText(value));
@@ -172,6 +203,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
     if (kind == TDoScript::MessageKind::kError) {
       failed = true;
+      err << TextToUtf8(text) << std::endl;
+    } else if (kind == TDoScript::MessageKind::kNotice) {
       err << TextToUtf8(text) << std::endl;
     } else {
       out << TextToUtf8(text) << "\n";
@@ -192,6 +225,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (!runner->HTMLOutput.empty()) out << TextToUtf8(runner->HTMLOutput);
   out.flush();
   InstallUi(nullptr);
+  if (stopping) return kInterruptedStatus;
   return failed ? 1 : 0;
 }
 

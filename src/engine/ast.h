@@ -272,6 +272,7 @@ struct ImportStmt : Stmt {
 // One parsed source text.
 struct Unit {
   std::u16string name;
+  std::u16string grammar;  // the front end's name ("js", "pascal", ...); "" when unknown
   std::vector<StmtPtr> body;
 };
 

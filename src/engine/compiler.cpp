@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "engine/front_end.h"
 #include "engine/names.h"
@@ -140,8 +141,9 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
     return AdoptUnit(name, key, std::move(*ready));
   }
   if (interp_.unitLoader_) {
-    text = interp_.unitLoader_(name);
-    found = true;
+    std::optional<std::u16string> loaded = interp_.unitLoader_(name);
+    found = loaded.has_value();
+    if (found) text = std::move(*loaded);
   } else {
     std::vector<std::u16string> candidates{name};
     for (const auto& dir : interp_.includePaths_) {
@@ -167,7 +169,8 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
   interp_.unitNames_ = program_.unitNames;
   ImportedUnit* raw = unit.get();
   imports_[key] = std::move(unit);
-  std::u16string language = interp_.language_;
+  // Without a "#language" line of its own, a unit is read in the grammar of its includer.
+  std::u16string language = grammar_;
   std::u16string body = StripLanguageLine(text, language);
   const FrontEnd* fe = FindFrontEnd(language);
   if (!fe) Fail(u"Unknown language: '" + language + u"'", pos);
@@ -176,9 +179,17 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
   options.extendedCharset = interp_.extendedCharset_;
   raw->unit = fe->Parse(body, options);
   raw->unit.name = name;
-  DeclareBody(raw->unit.body, top_);
+  raw->unit.grammar = std::u16string(fe->Name());
+  DeclareUnitBody(raw->unit);
   --importDepth_;
   return raw;
+}
+
+void Compiler::DeclareUnitBody(ast::Unit& unit) {
+  std::u16string outer = std::move(grammar_);
+  grammar_ = unit.grammar.empty() ? outer : unit.grammar;
+  DeclareBody(unit.body, top_);
+  grammar_ = std::move(outer);
 }
 
 ast::Unit* Compiler::Preloaded(const std::u16string& key) {
@@ -200,7 +211,7 @@ Compiler::ImportedUnit* Compiler::AdoptUnit(const std::u16string& name, const st
   imports_[key] = std::move(unit);
   raw->unit = std::move(parsed);
   raw->unit.name = name;
-  DeclareBody(raw->unit.body, top_);
+  DeclareUnitBody(raw->unit);
   --importDepth_;
   return raw;
 }
@@ -216,6 +227,8 @@ std::vector<const ast::Unit*> Compiler::ImportedUnits() const {
 // ---------------------------------------------------------------- functions and units
 
 void Compiler::CompileMain(Unit& unit) {
+  grammar_ = unit.grammar.empty() ? interp_.language_ : unit.grammar;
+  program_.grammar = grammar_;
   program_.unitNames.push_back(unit.name);
   interp_.unitNames_ = program_.unitNames;
   scope_ = &top_;

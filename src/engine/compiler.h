@@ -56,6 +56,7 @@ class Compiler {
   ImportedUnit* LoadUnit(const std::u16string& name, SourcePos pos);
   ast::Unit* Preloaded(const std::u16string& key);
   ImportedUnit* AdoptUnit(const std::u16string& name, const std::u16string& key, ast::Unit parsed);
+  void DeclareUnitBody(ast::Unit& unit);
   void CompileFunction(ast::FunctionStmt& f);
 
   // statements
@@ -99,6 +100,7 @@ class Compiler {
   std::unordered_map<const ast::ImportStmt*, ImportedUnit*> importsByStmt_;
   std::unordered_map<const ScriptFunction*, Scope*> functionOuter_;
   int importDepth_ = 0;
+  std::u16string grammar_;  // of the text being declared: its imports are read in it
   std::vector<ast::Unit>* preloaded_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/declaration.h"
+#include "engine/script_error.h"
 #include "engine/value.h"
 
 namespace bv::script {
@@ -26,8 +27,12 @@ struct HostCall {
   Interpreter& script;          // the script in whose code the call stands
   const Value* self = nullptr;  // the object, for methods and indexed properties
   int tag = 0;                  // the number given at registration
+  SourcePos pos;                // of the call; line 0 when unknown
 
   Value& Arg(size_t i) const { return args[i]; }
+  // Records a failure as the calling script's error, at the call's position, and lets the
+  // script go on (Interpreter::ReportError).
+  void ReportError(std::u16string message) const;
 };
 
 using HostCallback = std::function<Value(HostCall&)>;

@@ -17,9 +17,15 @@ constexpr std::u16string_view kHeader =
     u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<bvscript version=\"1\">\r\n";
 constexpr std::u16string_view kFooter = u"</bvscript>\r\n";
 constexpr std::u16string_view kUnitOpen = u"<unit name=\"";
+constexpr std::u16string_view kGrammarAttribute = u"\" grammar=\"";
 constexpr std::u16string_view kUnitClose = u"</unit>\r\n";
 // Stack room for loading: the parsers refuse deeper trees, so anything deeper is damage.
 constexpr int kMaxLoadDepth = 4 * kMaxNesting;
+
+// Characters the text codes as "&#N;", so that it survives any conversion to UTF-8 and back.
+bool NeedsCode(char16_t c) {
+  return c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF;
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -68,8 +74,7 @@ class Writer {
         out += u"&amp;";
       } else if (c == '"') {
         out += u"&quot;";
-      } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
-        // kept apart so that the text survives any conversion to UTF-8 and back
+      } else if (NeedsCode(c)) {
         out += u"&#";
         std::u16string digits;
         uint32_t v = c;
@@ -446,10 +451,11 @@ class Reader {
       char16_t c = Next();
       if (c == ' ') break;
       if (c < '0' || c > '9' || ++digits > 19) Damaged();
+      if (digits == 2 && v == 0) Damaged();  // a leading zero: never written
       if (v > (INT64_MAX - (c - '0')) / 10) Damaged();
       v = v * 10 + (c - '0');
     }
-    if (digits == 0) Damaged();
+    if (digits == 0 || (negative && v == 0)) Damaged();
     return negative ? -v : v;
   }
   int64_t Count() {
@@ -482,7 +488,7 @@ class Reader {
     s.reserve(static_cast<size_t>(n));
     for (int64_t i = 0; i < n; ++i) {
       char16_t c = Next();
-      if (c == '<' || c == '>' || c == '"') Damaged();
+      if (c == '<' || c == '>' || c == '"' || NeedsCode(c)) Damaged();
       if (c == '&') c = Entity();
       s.push_back(c);
     }
@@ -505,9 +511,11 @@ class Reader {
       char16_t c = Next();
       if (c == ';') break;
       if (c < '0' || c > '9' || ++digits > 5) Damaged();
+      if (digits == 2 && v == 0) Damaged();
       v = v * 10 + (c - '0');
     }
-    if (digits == 0 || v > 0xFFFF) Damaged();
+    // Only the characters the writer codes by number come as numbers.
+    if (digits == 0 || v > 0xFFFF || !NeedsCode(static_cast<char16_t>(v))) Damaged();
     return static_cast<char16_t>(v);
   }
 
@@ -541,6 +549,10 @@ class Reader {
         double d = 0;
         auto r = std::from_chars(buf, buf + n, d);
         if (r.ec != std::errc() || r.ptr != buf + n) Damaged();
+        // Only the shortest spelling, the one the writer gives, is accepted.
+        char again[40];
+        auto w = std::to_chars(again, again + sizeof again, d);
+        if (std::string_view(again, w.ptr - again) != std::string_view(buf, n)) Damaged();
         return Value(d);
       }
       case 'S':
@@ -569,6 +581,7 @@ class Reader {
       int64_t n = Count();
       if (n == 0) Damaged();
       ExprPtr acc = Expression();
+      if (acc->kind == ExprKind::Binary) Damaged();  // the writer puts a whole left spine in one
       for (int64_t i = 0; i < n; ++i) {
         SourcePos p = Pos();
         auto op = EnumValue<BinaryOp>(static_cast<int>(BinaryOp::Ge));
@@ -793,6 +806,23 @@ size_t SkipLeadingBlanks(std::u16string_view text) {
   return i;
 }
 
+// The grammar a unit's tag records (forms written before grammars were recorded have none).
+// The tag repeats the unit's name: it must say what the payload says.
+std::u16string GrammarOfTag(std::u16string_view attributes, const std::u16string& name) {
+  std::u16string grammar;
+  const size_t split = attributes.find(kGrammarAttribute);
+  if (split != std::u16string_view::npos) {
+    grammar = std::u16string(attributes.substr(split + kGrammarAttribute.size()));
+    const FrontEnd* fe = FindFrontEnd(grammar);
+    if (!fe || fe->Name() != grammar) Reader::Damaged();
+    attributes = attributes.substr(0, split);
+  }
+  std::u16string escapedName;
+  Writer::Escaped(name, escapedName);
+  if (attributes != escapedName) Reader::Damaged();
+  return grammar;
+}
+
 }  // namespace
 
 bool IsIntermediateForm(std::u16string_view text) {
@@ -804,6 +834,10 @@ std::u16string WriteIntermediateForm(const Unit& main, const std::vector<const U
   auto write = [&](const Unit& unit) {
     out += kUnitOpen;
     Writer::Escaped(unit.name, out);
+    if (!unit.grammar.empty()) {
+      out += kGrammarAttribute;
+      Writer::Escaped(unit.grammar, out);
+    }
     out += u"\">";
     Writer(out).Unit(unit);
     out += kUnitClose;
@@ -821,17 +855,22 @@ LoadedForm ReadIntermediateForm(std::u16string_view text) {
   if (!Expect(text, at, kHeader)) Reader::Damaged();
   for (uint32_t index = 0;; ++index) {
     // The closing tag ends the form; the line end after it may have been trimmed away.
-    if (Expect(text, at, kFooter.substr(0, kFooter.size() - 2))) break;
+    if (Expect(text, at, kFooter.substr(0, kFooter.size() - 2))) {
+      if (SkipLeadingBlanks(text.substr(at)) != text.size() - at) Reader::Damaged();
+      break;
+    }
     if (index > 0xFFFE || !Expect(text, at, kUnitOpen)) Reader::Damaged();
-    size_t nameEnd = text.find(u"\">", at);
-    if (nameEnd == std::u16string_view::npos) Reader::Damaged();
-    at = nameEnd + 2;
+    size_t tagEnd = text.find(u"\">", at);
+    if (tagEnd == std::u16string_view::npos) Reader::Damaged();
+    const std::u16string_view attributes = text.substr(at, tagEnd - at);
+    at = tagEnd + 2;
     Unit unit;
     Reader reader(text, at, static_cast<uint16_t>(index));
     unit.name = reader.Name();
     unit.body = reader.Body();
     at = reader.at();
     if (!Expect(text, at, kUnitClose)) Reader::Damaged();
+    unit.grammar = GrammarOfTag(attributes, unit.name);
     if (index == 0) {
       form.main = std::move(unit);
     } else {

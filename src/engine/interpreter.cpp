@@ -56,6 +56,20 @@ void Interpreter::SetSource(std::u16string_view text) {
   program_.reset();
 }
 
+std::u16string Interpreter::Grammar() const {
+  std::shared_lock lock(mutex_);
+  if (program_ && !program_->grammar.empty()) return program_->grammar;
+  return language_;
+}
+
+void Interpreter::Terminate() {
+  terminated_.store(true);
+  interrupt_.store(true);
+  std::shared_lock lock(mutex_);
+  for (const auto& script : evalScripts_)
+    script->Terminate();
+}
+
 // ---------------------------------------------------------------- registration
 
 Interpreter::Global* Interpreter::FindGlobal(const std::u16string& upper) {
@@ -192,6 +206,8 @@ Symbol Interpreter::Lookup(const std::u16string& upper) const {
 void Interpreter::AdoptEvalScript(std::unique_ptr<Interpreter> script) {
   std::unique_lock lock(mutex_);
   evalScripts_.push_back(std::move(script));
+  // Terminate sets the flag before it takes the lock: a stop that came first is seen here.
+  if (IsTerminated()) evalScripts_.back()->Terminate();
 }
 
 bool Interpreter::HasOwnItem(const std::u16string& upper) const {
@@ -278,6 +294,7 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
       ParseOptions options;
       options.extendedCharset = extendedCharset_;
       unit = fe->Parse(text, options);
+      unit.grammar = std::u16string(fe->Name());
     }
     auto program = std::make_unique<Program>();
     Compiler compiler(*this, *program);
@@ -294,12 +311,17 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
   } catch (const ScriptError& e) {
     RecordError(e);
     return false;
+  } catch (const std::exception& e) {
+    RecordError(ScriptError(StdErrorMessage(e)));  // a source too big for memory, ...
+    return false;
   }
 }
 
 ExecContext& Interpreter::EnterContext(std::unique_ptr<ExecContext>& owned) {
   if (t_active && &t_active->interp == this) return *t_active;
-  owned = std::make_unique<ExecContext>(*this, interrupt_);
+  // Inside a call of another script on this thread (eval, funcall), that script's stop holds.
+  Interpreter& root = t_active ? t_active->root : *this;
+  owned = std::make_unique<ExecContext>(*this, root, root.interrupt_);
   owned->maxDepth = maxCallDepth_;
   return *owned;
 }
@@ -331,7 +353,11 @@ bool Interpreter::Run() {
     RecordError(e);
     return false;
   } catch (const ScriptTerminated&) {
-    return true;  // a stopped script ends quietly
+    if (&x.root != this) throw;  // the stop of the script this one runs inside
+    return true;                 // a stopped script ends quietly
+  } catch (const std::exception& e) {
+    RecordError(ScriptError(StdErrorMessage(e)));
+    return false;
   }
 }
 
@@ -358,7 +384,16 @@ Value Interpreter::Invoke(const ScriptFunction& fn, std::vector<Value>& args) {
       slots[i] = fn.defaults[i]->Eval(c);
     }
   }
-  Value result = RunFunction(x, fn, slots);
+  Value result;
+  try {
+    result = RunFunction(x, fn, slots);
+  } catch (const ScriptError&) {
+    throw;
+  } catch (const ScriptTerminated&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ScriptError(StdErrorMessage(e));
+  }
   for (size_t i = 0; i < given; ++i)
     args[i] = slots[i];
   return result;
@@ -386,7 +421,32 @@ void Interpreter::RecordError(const ScriptError& e) {
 }
 
 void Interpreter::ReportError(std::u16string message) {
-  RecordError(ScriptError(std::move(message)));
+  ReportError(std::move(message), SourcePos{});
+}
+
+void Interpreter::ReportError(std::u16string message, SourcePos pos) {
+  RecordError(pos.line > 0 ? ScriptError(std::move(message), pos)
+                           : ScriptError(std::move(message)));
+  // The nearest hook up the parent chain: an eval script reports through its caller's host.
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->errorReportHook_) {
+      i->errorReportHook_(*this);
+      return;
+    }
+  }
+}
+
+void Interpreter::Notify(const std::u16string& text) const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->noticeHook_) {
+      i->noticeHook_(text);
+      return;
+    }
+  }
+}
+
+void HostCall::ReportError(std::u16string message) const {
+  script.ReportError(std::move(message), pos);
 }
 
 void Interpreter::ClearError() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -44,11 +45,15 @@ class Interpreter {
   // --- setup
   void SetLanguage(std::u16string_view name);  // used when the text has no "#language" line
   const std::u16string& Language() const { return language_; }
+  // The grammar the compiled script was read in (from its "#language" line, its intermediate
+  // form, or the language setting); the language setting before it is compiled.
+  std::u16string Grammar() const;
   void SetSource(std::u16string_view text);
   const std::u16string& Source() const { return source_; }
   void SetExtendedCharset(bool on) { extendedCharset_ = on; }
   std::vector<std::u16string>& IncludePaths() { return includePaths_; }
-  using UnitLoader = std::function<std::u16string(const std::u16string& unitName)>;
+  // The text of a unit, or nothing when there is none (a compile error).
+  using UnitLoader = std::function<std::optional<std::u16string>(const std::u16string& unitName)>;
   void SetUnitLoader(UnitLoader loader) { unitLoader_ = std::move(loader); }
   void SetParent(Interpreter* parent) { parent_ = parent; }
   Interpreter* Parent() const { return parent_; }
@@ -74,17 +79,10 @@ class Interpreter {
   // later in place of the source, in any instance with the same registrations.
   bool CompileToIntermediate(std::u16string& out);
   bool Run();  // compiles first when needed
-  void Terminate() {
-    terminated_.store(true);
-    interrupt_.store(true);
-    if (Interpreter* nested = nested_.load()) nested->Terminate();
-  }
-  // A script this one runs inside one of its calls (eval): stopping this one stops it too. The
-  // nested script must live until this one is destroyed (see AdoptEvalScript).
-  void SetNestedScript(Interpreter* nested) {
-    nested_.store(nested);
-    if (nested && IsTerminated()) nested->Terminate();
-  }
+  // Stops the script and the scripts eval made in it. Code of any other interpreter that this
+  // script's thread runs inside one of its calls (funcall of a function made by eval) stops
+  // with it: such code checks this script's stop flag.
+  void Terminate();
   bool IsTerminated() const { return terminated_.load(std::memory_order_relaxed); }
   // The stop flag itself, for host loops that test it at every item.
   const std::atomic<bool>& TerminatedFlag() const { return terminated_; }
@@ -99,8 +97,8 @@ class Interpreter {
   // The same, catching errors into the error state; false on error.
   bool CallProcedure(const ScriptFunction& fn, std::vector<Value>& args, Value* result = nullptr);
 
-  // Scripts made by eval in this script: they live as long as this one, and their own items
-  // are searched after this script's and before the parent's.
+  // Scripts made by eval in this script: they live as long as this one, stop with it, and their
+  // own items are searched after this script's and before the parent's.
   void AdoptEvalScript(std::unique_ptr<Interpreter> script);
 
   // Any item of that name visible from this script: its own items, its eval scripts' (newest
@@ -117,8 +115,17 @@ class Interpreter {
   const std::u16string& ErrorUnit() const { return errorUnit_; }
   void ClearError();
   // Records an error without raising it: a host function that reports a failure and lets the
-  // script go on (the message is kept until the next compile or run).
+  // script go on (the message is kept until the next compile or run). The nearest error report
+  // hook of this script or its parents hears of it at once, with the script that recorded it.
   void ReportError(std::u16string message);
+  void ReportError(std::u16string message, SourcePos pos);
+  using ErrorReportHook = std::function<void(const Interpreter& script)>;
+  void SetErrorReportHook(ErrorReportHook hook) { errorReportHook_ = std::move(hook); }
+  // A host function's word to the user that is no error (the nearest notice hook up the parent
+  // chain passes it on; without one it is dropped).
+  void Notify(const std::u16string& text) const;
+  using NoticeHook = std::function<void(const std::u16string& text)>;
+  void SetNoticeHook(NoticeHook hook) { noticeHook_ = std::move(hook); }
 
   void SetMaxCallDepth(int depth) { maxCallDepth_ = depth; }
 
@@ -175,8 +182,9 @@ class Interpreter {
   std::vector<std::unique_ptr<Interpreter>> evalScripts_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> interrupt_{false};  // terminated, or work waiting for a safe point
-  std::atomic<Interpreter*> nested_{nullptr};
   std::function<void()> safePointHook_;
+  ErrorReportHook errorReportHook_;
+  NoticeHook noticeHook_;
   std::atomic<bool> running_{false};
   int maxCallDepth_ = 10000;
 

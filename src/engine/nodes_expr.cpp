@@ -3,6 +3,7 @@
 #include "engine/convert.h"
 #include "engine/nodes.h"
 #include "engine/operators.h"
+#include "engine/size_limit.h"
 
 namespace bv::script {
 
@@ -407,7 +408,7 @@ Value CallHostNode::Eval(Ctx& c) {
   for (size_t i = n; i < count; ++i)
     slots[i] = params[i].defaultValue;
   x.CheckTerminated();
-  HostCall call{fn_->upperName, slots, count, x.interp, nullptr, fn_->tag};
+  HostCall call{fn_->upperName, slots, count, x.interp, nullptr, fn_->tag, pos};
   Value result;
   try {
     result = fn_->callback(call);
@@ -416,13 +417,20 @@ Value CallHostNode::Eval(Ctx& c) {
   } catch (const ScriptTerminated&) {
     throw;
   } catch (const std::exception& e) {
-    throw ScriptError(Utf8ToU16(e.what()));
+    throw ScriptError(StdErrorMessage(e));
   }
   for (size_t i = 0; i < n; ++i) {
     if (args_[i].writeBack) {
       Place place = args_[i].writeBack->Locate(c);
       PlaceSet(c, place, slots[i]);
     }
+  }
+  if (result.IsString()) {
+    CheckTextSize(result.RawText().size());
+  } else if (result.kind() == Kind::Bytes) {
+    CheckTextSize(result.RawBytes().size());
+  } else if (result.IsArray()) {
+    CheckArraySize(result.Items().size());
   }
   if (resultClass_ && result.IsIntegral() && result.RawInt64() > 0 &&
       result.RawInt64() <= INT32_MAX) {

@@ -1,13 +1,11 @@
 // Objects, members, indexing and assignment places.
 #include "engine/convert.h"
 #include "engine/nodes.h"
+#include "engine/size_limit.h"
 
 namespace bv::script {
 
 namespace {
-
-// Arrays grow when a script writes past their end, up to this many elements.
-constexpr int64_t kMaxArrayLength = int64_t{1} << 26;
 
 [[noreturn]] void Undeclared(const std::u16string& name) {
   throw ScriptError(u"Undeclared identifier: '" + name + u"'");
@@ -18,7 +16,7 @@ Value CallMethodHandler(Ctx& c, const Value& object, const std::u16string& name,
   const HostCallback* handler = ObjectClassOf(object).MethodHandler();
   if (!handler) Undeclared(name);
   c.exec.CheckTerminated();
-  HostCall call{name, args, count, c.exec.interp, &object, tag};
+  HostCall call{name, args, count, c.exec.interp, &object, tag, SourcePos{}};
   try {
     return (*handler)(call);
   } catch (const ScriptError&) {
@@ -26,7 +24,7 @@ Value CallMethodHandler(Ctx& c, const Value& object, const std::u16string& name,
   } catch (const ScriptTerminated&) {
     throw;
   } catch (const std::exception& e) {
-    throw ScriptError(Utf8ToU16(e.what()));
+    throw ScriptError(StdErrorMessage(e));
   }
 }
 
@@ -191,7 +189,10 @@ Place IndexTarget::Locate(Ctx& c) {
   switch (container.kind()) {
     case Kind::Array: {
       int64_t i = ToInt64(index);
-      if (i < 0 || i >= kMaxArrayLength) ThrowError("Index out of range");
+      if (i < 0) ThrowError("Index out of range");
+      // Writing past the end grows the array, up to the size limit.
+      if (static_cast<uint64_t>(i) >= container.Items().size())
+        CheckArraySize(static_cast<uint64_t>(i) + 1);
       auto& items = container.MutableItems();
       if (static_cast<size_t>(i) >= items.size()) items.resize(static_cast<size_t>(i) + 1);
       place.ref = &items[static_cast<size_t>(i)];

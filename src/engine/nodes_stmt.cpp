@@ -15,6 +15,10 @@ Flow BlockNode::Exec(Ctx& c) {
   } catch (ScriptError& e) {
     e.SetPosIfMissing(current->pos);
     throw;
+  } catch (const ScriptTerminated&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ScriptError(StdErrorMessage(e), current->pos);
   }
   return Flow::Normal;
 }
@@ -86,6 +90,10 @@ Flow SwitchNode::Exec(Ctx& c) {
     } catch (ScriptError& e) {
       if (current) e.SetPosIfMissing(current->pos);
       throw;
+    } catch (const ScriptTerminated&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw ScriptError(StdErrorMessage(e), current ? current->pos : pos);
     }
     if (!fallThrough_) break;
   }
@@ -101,6 +109,10 @@ Flow RunTryCatch(Ctx& c, StmtNode& body, TargetNode* catchVar, StmtNode* handler
     return body.Exec(c);
   } catch (const ScriptError& e) {
     message = e.message();
+  } catch (const ScriptTerminated&) {
+    throw;
+  } catch (const std::exception& e) {
+    message = StdErrorMessage(e);  // out of memory and the like: the script may recover
   }
   if (catchVar) {
     Place place = catchVar->Locate(c);
@@ -122,6 +134,11 @@ Flow TryNode::Exec(Ctx& c) {
     Flow f = finalizer_->Exec(c);
     if (f != Flow::Normal) return f;
     throw;
+  } catch (const std::exception& e) {
+    ScriptError error(StdErrorMessage(e), pos);
+    Flow f = finalizer_->Exec(c);
+    if (f != Flow::Normal) return f;
+    throw error;
   }
   Flow f = finalizer_->Exec(c);
   return f != Flow::Normal ? f : flow;

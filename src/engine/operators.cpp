@@ -4,6 +4,7 @@
 
 #include "engine/convert.h"
 #include "engine/script_error.h"
+#include "engine/size_limit.h"
 
 namespace bv::script {
 
@@ -94,14 +95,18 @@ Value Add(const Value& a, const Value& b) {
   if (a.IsNull() || b.IsNull()) return Value::NullValue();
   if (TextLike(a) || TextLike(b)) {
     if (a.kind() == Kind::Bytes && b.kind() == Kind::Bytes) {
+      CheckTextSize(a.RawBytes().size() + b.RawBytes().size());
       return Value::FromBytes(a.RawBytes() + b.RawBytes());
     }
     if (a.IsArray() || b.IsArray()) ThrowInvalidOp();
     std::u16string s = ToText(a);
     if (b.IsString()) {
+      CheckTextSize(s.size() + b.RawText().size());
       s += b.RawText();
     } else {
-      s += ToText(b);
+      const std::u16string t = ToText(b);
+      CheckTextSize(s.size() + t.size());
+      s += t;
     }
     return Value(std::move(s));
   }
@@ -238,9 +243,12 @@ void AddInPlace(Value& target, const Value& v) {
   if (target.UniqueText() && !v.IsNull() && !v.IsArray()) {
     std::u16string& s = target.MutableText();
     if (v.IsString()) {
+      CheckTextSize(s.size() + v.RawText().size());
       s += v.RawText();
     } else {
-      s += ToText(v);
+      const std::u16string t = ToText(v);
+      CheckTextSize(s.size() + t.size());
+      s += t;
     }
     return;
   }

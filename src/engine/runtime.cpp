@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "engine/convert.h"
 #include "engine/interpreter.h"
 
@@ -51,11 +54,12 @@ const char* StackLimit() {
 
 }  // namespace
 
-ExecContext::ExecContext(Interpreter& interp, const std::atomic<bool>& terminated)
-    : interp(interp), terminated(terminated), stackLimit(StackLimit()) {}
+ExecContext::ExecContext(Interpreter& interp, Interpreter& root,
+                         const std::atomic<bool>& terminated)
+    : interp(interp), root(root), terminated(terminated), stackLimit(StackLimit()) {}
 
 void ExecContext::Interrupted() const {
-  interp.ServiceInterrupt();
+  root.ServiceInterrupt();
 }
 
 void ExecContext::EnterCall() {
@@ -65,6 +69,12 @@ void ExecContext::EnterCall() {
     --depth;
     ThrowError("Stack overflow: too many nested calls");
   }
+}
+
+std::u16string StdErrorMessage(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return u"Out of memory";
+  if (dynamic_cast<const std::length_error*>(&e)) return u"Text or array too long";
+  return Utf8ToU16(e.what());
 }
 
 Value RunFunction(ExecContext& x, const ScriptFunction& fn, Value* frame) {

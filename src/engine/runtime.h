@@ -121,7 +121,9 @@ class StackFrame {
 };
 
 struct ExecContext {
-  ExecContext(Interpreter& interp, const std::atomic<bool>& terminated);
+  // `root` is the interpreter whose code the thread ran first: code of another interpreter
+  // running inside one of its calls honours root's stop and safe points.
+  ExecContext(Interpreter& interp, Interpreter& root, const std::atomic<bool>& terminated);
 
   // Called on every call and loop iteration: honours Terminate and runs work waiting for a
   // safe point (one relaxed load when there is none).
@@ -133,7 +135,8 @@ struct ExecContext {
   void LeaveCall() { --depth; }
 
   Interpreter& interp;
-  const std::atomic<bool>& terminated;  // the interpreter's interrupt flag
+  Interpreter& root;
+  const std::atomic<bool>& terminated;  // the root interpreter's interrupt flag
   ValueStack stack;
   Value returnValue;
   int depth = 0;
@@ -153,12 +156,18 @@ class CallGuard {
 // Runs a script function with arguments already placed in its frame's first slots.
 Value RunFunction(ExecContext& x, const ScriptFunction& fn, Value* frame);
 
+// The script error message for an exception of the standard library that script code or a host
+// function caused (an allocation that failed, a length past the library's limits, ...): such
+// errors end the script, or are caught by it, like any other runtime error.
+std::u16string StdErrorMessage(const std::exception& e);
+
 struct Program {
   std::vector<std::unique_ptr<ScriptFunction>> functions;
   std::unordered_map<std::u16string, ScriptFunction*> topFunctions;
   StmtNodePtr main;
   int mainSlots = 0;
   std::vector<std::u16string> unitNames;
+  std::u16string grammar;  // of the main text: eval texts of this script are read in it
 };
 
 }  // namespace bv::script

@@ -7,6 +7,7 @@
 #include "library/file_mask.h"
 #include "library/ops.h"
 #include "library/script_path.h"
+#include "library/trash.h"
 
 namespace bv::library {
 
@@ -59,8 +60,9 @@ Value IsDir(HostCall& call, Interpreter&) {
   return Value(fs::is_directory(path, ec));
 }
 
-// The folder and everything in it, at once (no recycle bin here). A link to a folder is removed
-// as a link; what it points at stays.
+// The folder goes to the user's trash, restorable. Only where there is no trash for it is it
+// deleted for good, and the script's host is told so. A link to a folder is removed as a link;
+// what it points at stays.
 Value DeleteDir(HostCall& call, Interpreter&) {
   const fs::path path = ResolveScriptPath(ArgText(call, 0));
   struct stat st;
@@ -68,8 +70,20 @@ Value DeleteDir(HostCall& call, Interpreter&) {
   std::error_code ec;
   if (S_ISLNK(st.st_mode)) return Value(fs::is_directory(path, ec) && fs::remove(path, ec));
   if (!S_ISDIR(st.st_mode)) return Value(false);
-  fs::remove_all(path, ec);
-  return Value(!ec);
+  const fs::path full = fs::absolute(path, ec).lexically_normal();
+  switch (MoveToTrash(full)) {
+    case TrashResult::kTrashed:
+      return Value(true);
+    case TrashResult::kFailed:
+      return Value(false);
+    case TrashResult::kNoTrash:
+      break;
+  }
+  fs::remove_all(full, ec);
+  if (ec) return Value(false);
+  call.script.Notify(u"deletedir: there is no trash for \"" + Utf8ToText(full.string()) +
+                     u"\"; it was deleted for good");
+  return Value(true);
 }
 
 Value MoveDir(HostCall& call, Interpreter&) {

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/convert.h"
-#include "engine/front_end.h"
 #include "engine/names.h"
 #include "engine/runtime.h"
 #include "library/call_args.h"
@@ -18,17 +17,12 @@ using script::HostCall;
 using script::Interpreter;
 using script::Value;
 
-// The grammar the caller was compiled in: its "#language" line, else its language setting.
-std::u16string LanguageOf(const Interpreter& script) {
-  std::u16string language = script.Language();
-  script::StripLanguageLine(script.Source(), language);
-  return language;
-}
-
+// The text is read in the grammar of the calling script, whether it was compiled from source
+// or loaded as an intermediate form.
 Value Eval(HostCall& call, Interpreter&) {
   UString text = ArgText(call, 0);
   Interpreter& caller = call.script;
-  const std::u16string language = LanguageOf(caller);
+  const std::u16string language = caller.Grammar();
   auto child = std::make_unique<Interpreter>();
   child->SetParent(&caller);
   child->SetLanguage(language);
@@ -41,13 +35,11 @@ Value Eval(HostCall& call, Interpreter&) {
                  StringReplaceAll(child->ErrorPos(), u":", u" \u884C,\u7B2C ") +
                  u" \u4E2A\u5B57\u7B26");
   }
-  // Adopted first, so the caller's stop can reach it for as long as the caller lives.
+  // Adopted first, so the caller's stop reaches it for as long as the caller lives. Run on the
+  // caller's thread, it honours the caller's stop: a stop ends both (ScriptTerminated).
   Interpreter& evaluated = *child;
   caller.AdoptEvalScript(std::move(child));
-  caller.SetNestedScript(&evaluated);
   evaluated.Run();  // run-time errors of evaluated code are swallowed
-  caller.SetNestedScript(nullptr);
-  if (caller.IsTerminated()) throw script::ScriptTerminated();
   return Value(UString());
 }
 

@@ -116,8 +116,8 @@ Value SaveFile(HostCall& call, Interpreter&) {
   const bool ok =
       append ? Append(path, ansi, text, code) : ReplaceFile(path, ReplacingBytes(ansi, text, code));
   if (!ok) {
-    call.script.ReportError(u"Cannot write file \"" + Utf8ToText(path.string()) + u"\". " +
-                            ErrnoText(errno));
+    call.ReportError(u"Cannot write file \"" + Utf8ToText(path.string()) + u"\". " +
+                     ErrnoText(errno));
   }
   return Value(ok);
 }

@@ -6,6 +6,7 @@
 #include "engine/convert.h"
 #include "script/runner.h"
 #include "script/script_container.h"
+#include "script/unit_files.h"
 
 namespace bv {
 
@@ -73,7 +74,9 @@ void Sleep(TDoScript& runner, int64_t ms) {
 }
 
 // Waits for one child to end, in short slices so the child's end call into this script can run.
+// A child that was never started cannot end: there is nothing to wait for.
 void WaitForChild(TDoScript& runner, const std::shared_ptr<TDoScript>& child) {
+  if (!child->Started()) return;
   while (!runner.Terminated() && !child->WaitEnded(5))
     runner.RunPendingCallbacks();
   runner.RunPendingCallbacks();
@@ -98,7 +101,11 @@ Value RunThread(TDoScript& runner, HostCall& call) {
   child->OnRegister = runner.OnRegister;
   child->Params = runner.Params;
   child->OnTerminate = nullptr;
-  if (autoStart) child->StartRunner();
+  if (autoStart) {
+    child->StartRunner();
+  } else {
+    runner.HoldUnstartedChild(child);
+  }
   return Value::FromObject(call.script.FindClass(u"TDoScripter"), child->Id());
 }
 
@@ -109,7 +116,7 @@ void WaitThread(TDoScript& runner, const UString& name) {
     return;
   }
   while (!runner.Terminated() && runner.HasChildren()) {
-    std::shared_ptr<TDoScript> child = runner.FirstChild();
+    std::shared_ptr<TDoScript> child = runner.FirstRunningChild();
     if (!child) break;
     WaitForChild(runner, child);
     Sleep(runner, 10);
@@ -199,15 +206,17 @@ void RegisterRunnerHost(TDoScript& runner, script::Interpreter& script) {
 UString CompileForContainer(TDoScript& runner, const std::filesystem::path& source,
                             UStringView text) {
   script::Interpreter compiler;
-  compiler.SetLanguage(u"js");
   compiler.SetExtendedCharset(true);
   compiler.SetSource(text);
   compiler.SetParent(&script::Interpreter::GlobalUnit());
   compiler.IncludePaths().push_back(Utf8ToText(source.parent_path().string()));
   for (const auto& dir : runner.Interpreter().IncludePaths())
     compiler.IncludePaths().push_back(dir);
-  RegisterClassesAndFunctions(runner, compiler);
-  if (runner.OnRegister) runner.OnRegister(compiler);
+  // Units are read as the runner reads them; a missing one is this file's compile error.
+  compiler.SetUnitLoader([&compiler](const std::u16string& unit) {
+    return ReadUnitFile(unit, compiler.IncludePaths());
+  });
+  runner.PrepareInterpreter(compiler);  // the language "js", start variables, the whole host
   std::u16string form;
   if (!compiler.CompileToIntermediate(form)) {
     UString unit = Utf8ToText(source.string());

@@ -1,5 +1,6 @@
 #include "script/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "script/script_cache.h"
 #include "script/script_container.h"
 #include "script/script_template.h"
+#include "script/unit_files.h"
 #include "text/app_path.h"
 #include "text/charset.h"
 #include "text/codepage.h"
@@ -39,21 +41,6 @@ fs::path ToPath(UStringView text) {
 bool FileExists(UStringView path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(ToPath(path), ec);
-}
-
-UString WithSlash(UString folder) {
-  if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
-  return folder;
-}
-
-// The first include directory holding `name`, or `name` itself.
-UString ResolveInIncludePaths(const UString& name, const std::vector<std::u16string>& paths) {
-  if (FileExists(name)) return name;
-  for (const auto& dir : paths) {
-    UString candidate = WithSlash(dir) + name;
-    if (FileExists(candidate)) return candidate;
-  }
-  return name;
 }
 
 // "line:col" as the error texts write it: "12 行,第 5".
@@ -123,8 +110,10 @@ void TDoScript::LoadScript(UString path) {
     return;
   }
   if (FileExists(path)) {
-    Source = ReadScriptFile(ToPath(path));
-    ScriptCache::Write(path, Source);
+    UString damage;
+    Source = ReadScriptFile(ToPath(path), &damage);
+    loadError_ = damage;
+    if (damage.empty()) ScriptCache::Write(path, Source);
   }
 }
 
@@ -135,7 +124,17 @@ void TDoScript::StartRunner() {
     started_ = true;
   }
   selfHold_ = shared_from_this();
+  if (std::shared_ptr<TDoScript> parent = Parent()) {
+    std::lock_guard lock(parent->linksMutex_);
+    auto& held = parent->unstartedChildren_;
+    held.erase(std::remove(held.begin(), held.end(), selfHold_), held.end());
+  }
   Start();
+}
+
+bool TDoScript::Started() const {
+  std::lock_guard lock(endMutex_);
+  return started_;
 }
 
 bool TDoScript::Ended() const {
@@ -175,11 +174,18 @@ std::shared_ptr<TDoScript> TDoScript::FindChild(UStringView key) const {
   return nullptr;
 }
 
-std::shared_ptr<TDoScript> TDoScript::FirstChild() const {
+std::shared_ptr<TDoScript> TDoScript::FirstRunningChild() const {
   std::lock_guard lock(linksMutex_);
-  for (const auto& entry : children_)
-    if (auto child = entry.second.lock()) return child;
+  for (const auto& entry : children_) {
+    auto child = entry.second.lock();
+    if (child && child->Started() && !child->Ended()) return child;
+  }
   return nullptr;
+}
+
+void TDoScript::HoldUnstartedChild(const std::shared_ptr<TDoScript>& child) {
+  std::lock_guard lock(linksMutex_);
+  unstartedChildren_.push_back(child);
 }
 
 bool TDoScript::HasChildren() const {
@@ -266,23 +272,18 @@ void TDoScript::CallParent(const UString& procedure) {
     parent->callsSignal_.wait_for(lock, std::chrono::milliseconds(20));
 }
 
-UString TDoScript::IncludeLoader(const UString& unitName) {
-  UString path = ResolveInIncludePaths(unitName, interpreter_->IncludePaths());
-  std::ifstream in(ToPath(path), std::ios::binary);
-  if (!in) {
+// A missing unit fails the compilation (so nothing without it is cached), is reported, and
+// stops the runner.
+std::optional<UString> TDoScript::IncludeLoader(const UString& unitName) {
+  std::optional<UString> text = ReadUnitFile(unitName, interpreter_->IncludePaths());
+  if (!text) {
     ReportText(unitName + u"\uff1afile not exists", MessageKind::kError);
     StopRunner();
-    return UString();
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  UString text = IsValidUtf8(bytes.str()) ? Utf8ToText(bytes.str()) : AnsiToText(bytes.str());
-  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-  return TrimText(text);
+  return text;
 }
 
-void TDoScript::SetStartVariables() {
-  script::Interpreter& in = *interpreter_;
+void TDoScript::SetStartVariables(script::Interpreter& in) {
   in.SetLanguage(u"js");
   in.SetVariable(u"_AppPath", Value(AppPath()));
   in.SetVariable(u"_ThreadName", Value(ThreadName));
@@ -331,8 +332,7 @@ void TDoScript::PrepareSource() {
   }
 }
 
-void TDoScript::ReportError(bool compileError) {
-  script::Interpreter& in = *interpreter_;
+UString TDoScript::ErrorName(const script::Interpreter& in, bool compileError) const {
   UString name = ThreadName;
   if (!in.ErrorUnit().empty())
     name = ThreadName.empty() ? in.ErrorUnit() : ThreadName + u" - " + in.ErrorUnit();
@@ -343,9 +343,16 @@ void TDoScript::ReportError(bool compileError) {
       name = compileError ? u"MainProc" : u"MainThread";
     }
   }
+  return name;
+}
+
+void TDoScript::ReportError(const script::Interpreter& in, bool compileError) {
+  const UString name = ErrorName(in, compileError);
   const UString pos = in.ErrorPos();
   UString text;
-  if (compileError) {
+  if (compileError && pos.empty()) {
+    text = name + u":" + in.ErrorMessage();
+  } else if (compileError) {
     text = name + u":" + in.ErrorMessage() + u", \u5728\u7b2c " + PositionText(pos) +
            u" \u4e2a\u5b57\u7b26";
   } else if (!pos.empty()) {
@@ -358,6 +365,19 @@ void TDoScript::ReportError(bool compileError) {
 }
 
 void TDoScript::Execute() {
+  try {
+    RunScript();
+  } catch (const std::exception& e) {
+    // Nothing a script causes may end the process: whatever escaped is its runtime error.
+    ReportText(ErrorName(*interpreter_, false) + u":" + script::StdErrorMessage(e),
+               MessageKind::kError);
+  } catch (...) {
+    ReportText(ErrorName(*interpreter_, false) + u":Unknown error", MessageKind::kError);
+  }
+  EndRunner();
+}
+
+void TDoScript::RunScript() {
   script::Interpreter& in = *interpreter_;
   regExp_ = std::make_shared<TRegExp>();
   regExpHandle_ = ScopedHandle(regExp_.get());
@@ -372,9 +392,15 @@ void TDoScript::Execute() {
   in.SetUnitLoader([this](const std::u16string& unit) { return IncludeLoader(unit); });
   in.SetParent(&script::Interpreter::GlobalUnit());
   in.SetSafePointHook([this] { RunPendingCallbacks(); });
-  SetStartVariables();
-  RegisterHost();
+  // A host function's failure that the script goes on from (savefile) still reaches the user.
+  in.SetErrorReportHook([this](const script::Interpreter& script) { ReportError(script, false); });
+  in.SetNoticeHook([this](const std::u16string& text) { ReportText(text, MessageKind::kNotice); });
+  PrepareInterpreter(in);
   CallParent(CallBackOnStart);
+  if (!loadError_.empty()) {
+    ReportText(ErrorName(in, true) + u":" + loadError_, MessageKind::kError);
+    return;
+  }
   PrepareSource();
   StartTick = TickCount();
 
@@ -384,13 +410,12 @@ void TDoScript::Execute() {
       acceptingCalls_ = true;
     }
     if (in.HasError() || !in.Compile()) {
-      ReportError(true);
+      ReportError(in, true);
       in.Terminate();
     } else if (!in.Run() && in.HasError()) {
-      ReportError(false);
+      ReportError(in, false);
     }
   }
-  EndRunner();
 }
 
 void TDoScript::EndRunner() {
@@ -420,6 +445,12 @@ void TDoScript::EndRunner() {
       HandleTable::Instance().Remove(id);
     objects_.clear();
   }
+  std::vector<std::shared_ptr<TDoScript>> unstarted;
+  {
+    std::lock_guard lock(linksMutex_);
+    unstarted.swap(unstartedChildren_);
+  }
+  unstarted.clear();  // children never started end with their runner
   if (OnTerminate) OnTerminate(*this);
   {
     std::lock_guard lock(endMutex_);
@@ -431,9 +462,10 @@ void TDoScript::EndRunner() {
   // `self` may be the last owner: the runner is destroyed here, on its own thread.
 }
 
-void TDoScript::RegisterHost() {
-  RegisterRunnerHost(*this, *interpreter_);
-  if (OnRegister) OnRegister(*interpreter_);
+void TDoScript::PrepareInterpreter(script::Interpreter& script) {
+  SetStartVariables(script);
+  RegisterRunnerHost(*this, script);
+  if (OnRegister) OnRegister(script);
 }
 
 }  // namespace bv

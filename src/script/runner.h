@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,7 +27,9 @@ namespace bv {
 
 class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScript> {
  public:
-  enum class MessageKind { kOutput, kError };
+  // kNotice: a word from the host that is neither the script's output nor an error (a folder
+  // deleted for good where there is no trash).
+  enum class MessageKind { kOutput, kError, kNotice };
 
   // Runners live in shared pointers; a started runner keeps itself alive until it has ended.
   static std::shared_ptr<TDoScript> Create(UStringView pathOrText,
@@ -41,6 +44,7 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   void LoadScript(UString path);
   // Starts the thread (once).
   void StartRunner();
+  bool Started() const;
   // Asks this runner and all its children (depth first) to stop. Safe from any thread.
   void StopRunner();
   // Sends a text to OnMessage on the user-interface thread and waits until it has been taken.
@@ -66,8 +70,17 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   // Registers a child under `key` (replacing an entry of the same key).
   void AddChild(const UString& key, const std::shared_ptr<TDoScript>& child);
   std::shared_ptr<TDoScript> FindChild(UStringView key) const;
-  std::shared_ptr<TDoScript> FirstChild() const;
+  // The first child that has been started and not yet ended.
+  std::shared_ptr<TDoScript> FirstRunningChild() const;
   bool HasChildren() const;
+  // Keeps a child that was made without starting it alive until it is started or this runner
+  // ends (nothing else owns a runner before it runs).
+  void HoldUnstartedChild(const std::shared_ptr<TDoScript>& child);
+
+  // Gives `script` what this runner's own interpreter gets before compiling: the start
+  // variables, the host's classes, functions and predefined objects, and OnRegister's additions.
+  // The container compiler uses it so that a rule compiles exactly as it would run.
+  void PrepareInterpreter(script::Interpreter& script);
 
   // Runs procedure calls that children handed to this runner's thread (between statements of
   // the script, and while the host waits in sleep or waitthread).
@@ -110,14 +123,16 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   struct PendingCall;
 
   void PrepareSource();
-  void SetStartVariables();
-  void RegisterHost();
-  UString IncludeLoader(const UString& unitName);
+  void SetStartVariables(script::Interpreter& script);
+  std::optional<UString> IncludeLoader(const UString& unitName);
   // Hands a call of `procedure` (with this child's number) to the parent's thread and waits for
   // it to run, or for the parent's script to end, or for this runner to be stopped.
   void CallParent(const UString& procedure);
   void EndRunner();
-  void ReportError(bool compileError);
+  void RunScript();
+  // The name an error report starts with (thread name, unit, or the default names).
+  UString ErrorName(const script::Interpreter& script, bool compileError) const;
+  void ReportError(const script::Interpreter& script, bool compileError);
 
   int32_t id_ = 0;
   std::unique_ptr<script::Interpreter> interpreter_;
@@ -130,6 +145,8 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   mutable std::mutex linksMutex_;  // the parent link and the children
   std::weak_ptr<TDoScript> parent_;
   std::vector<std::pair<UString, std::weak_ptr<TDoScript>>> children_;
+  std::vector<std::shared_ptr<TDoScript>> unstartedChildren_;
+  UString loadError_;  // a script file that cannot be run (a damaged container)
 
   std::mutex objectsMutex_;
   std::unordered_map<int32_t, std::shared_ptr<void>> objects_;

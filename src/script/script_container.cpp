@@ -1,11 +1,15 @@
 #include "script/script_container.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/intermediate_form.h"
+#include "engine/script_error.h"
 #include "text/base64.h"
 #include "text/charset.h"
 #include "text/codepage.h"
@@ -50,6 +54,13 @@ UString PlainScriptText(std::string_view bytes) {
   return TrimText(text);
 }
 
+// The extension ".dst" in any case: "RULE.DST" is a container as well.
+bool IsDstName(const std::filesystem::path& path) {
+  const std::string ext = path.extension().string();
+  return ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 's' &&
+         (ext[3] | 0x20) == 't';
+}
+
 std::string Base64OfAnsi(UStringView text) {
   return base64encode(TextToAnsi(text));
 }
@@ -64,28 +75,57 @@ UString Unscramble(std::string_view payload, UStringView key) {
   return XorWithKey(AnsiToText(base64decode(payload)), key);
 }
 
-UString ReadScriptFile(const std::filesystem::path& path) {
-  const std::string bytes = ReadBytes(path);
-  UString text;
-  if (HasGzipHeader(bytes)) {
-    std::string content;
-    if (Gunzip(bytes, content) != GunzipStatus::kOk) return PlainScriptText(bytes);
-    text = Utf8ToText(content);
-  } else {
-    return PlainScriptText(bytes);
-  }
-  const UStringView tag = UStringView(text).substr(0, kTagLength);
-  if (text.size() < kTagLength + kKeyLength) return text;
-  const UStringView key = UStringView(text).substr(kTagLength, kKeyLength);
-  const std::string payload = TextToAnsi(UStringView(text).substr(kTagLength + kKeyLength));
-  if (tag == u"DOSCRIPTER1.0" || tag == u"DOSCRIPTER2.0") return Unscramble(payload, key);
+namespace {
+
+bool IsContainerTag(UStringView tag) {
+  return tag == u"DOSCRIPTER1.0" || tag == u"DOSCRIPTER2.0" || tag == u"DOSCRIPTER3.0";
+}
+
+// The intermediate form of a container's content T (tag, key, payload); "" when it does not
+// unscramble to one.
+UString Unpack(UStringView text) {
+  const UStringView tag = text.substr(0, kTagLength);
+  if (text.size() < kTagLength + kKeyLength) return UString();
+  const UStringView key = text.substr(kTagLength, kKeyLength);
+  const std::string payload = TextToAnsi(text.substr(kTagLength + kKeyLength));
+  UString form;
   if (tag == u"DOSCRIPTER3.0") {
     const std::string zipped = base64decode(TextToAnsi(Unscramble(payload, key)));
     std::string plain;
-    if (Gunzip(zipped, plain) != GunzipStatus::kOk) return UString();  // fails to compile
-    return AnsiToText(plain);
+    if (Gunzip(zipped, plain) != GunzipStatus::kOk) return UString();
+    form = AnsiToText(plain);
+  } else {
+    form = Unscramble(payload, key);
   }
-  return text;
+  try {
+    script::ReadIntermediateForm(form);  // every part of it, not only its first characters
+  } catch (const script::ScriptError&) {
+    return UString();
+  }
+  return form;
+}
+
+UString Damage(const std::filesystem::path& path, const char16_t* what) {
+  return u"Damaged script container \"" + Utf8ToText(path.string()) + u"\": " + what;
+}
+
+}  // namespace
+
+UString ReadScriptFile(const std::filesystem::path& path, UString* damage) {
+  const std::string bytes = ReadBytes(path);
+  if (!HasGzipHeader(bytes)) return PlainScriptText(bytes);
+  std::string content;
+  if (Gunzip(bytes, content) != GunzipStatus::kOk) {
+    if (damage) *damage = Damage(path, u"it does not decompress");
+    return UString();
+  }
+  UString text = Utf8ToText(content);
+  if (!IsContainerTag(UStringView(text).substr(0, kTagLength))) return text;  // gzipped text
+  UString form = Unpack(text);
+  if (form.empty() && damage) {
+    *damage = Damage(path, u"it does not unscramble to a compiled script");
+  }
+  return form;
 }
 
 UString BuildContainerText(UStringView intermediate, int version, UStringView timeOfDay) {
@@ -134,8 +174,20 @@ void CompileFile(const std::filesystem::path& source, const std::filesystem::pat
 
   const UString content = BuildContainerText(intermediate, version, AsciiToText(clock));
   if (content.empty()) return;
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out << gzencode(TextToUtf8(content));  // a write error is ignored, as a missing file would be
+  // A write error is ignored, as a missing file would be; the target stays as it was.
+  std::filesystem::path partial = target;
+  partial += ".part" + std::to_string(::getpid());
+  const std::string bytes = gzencode(TextToUtf8(content));
+  bool written = false;
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    written = static_cast<bool>(out);
+  }
+  if (!written || (std::filesystem::rename(partial, target, ec), ec)) {
+    std::filesystem::remove(partial, ec);
+  }
 }
 
 void CompileDir(const std::filesystem::path& dir, const std::filesystem::path& targetDir,
@@ -145,15 +197,23 @@ void CompileDir(const std::filesystem::path& dir, const std::filesystem::path& t
   const fs::path target = fs::absolute(targetDir).lexically_normal();
   if (source == target)
     throw std::runtime_error("complie dir cant same source dir" + target.string() + "/");
-  fs::create_directories(target);
+  std::error_code ec;
+  if (!fs::is_directory(source, ec))
+    throw std::runtime_error("no source folder to compile: " + source.string());
+  fs::create_directories(target, ec);
+  if (ec) throw std::runtime_error("cannot create " + target.string() + ": " + ec.message());
   std::vector<fs::path> subdirectories;
-  for (const auto& entry : fs::directory_iterator(source)) {
-    if (entry.is_directory()) {
+  fs::directory_iterator it(source, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code kindError;
+    if (entry.is_directory(kindError)) {
       subdirectories.push_back(entry.path().filename());
-    } else if (entry.is_regular_file() && entry.path().extension() == ".dst") {
+    } else if (entry.is_regular_file(kindError) && IsDstName(entry.path())) {
       CompileFile(entry.path(), target / entry.path().filename(), version, compiler);
     }
   }
+  if (ec) throw std::runtime_error("cannot list " + source.string() + ": " + ec.message());
   // A target folder inside the source tree is not compiled into itself.
   for (const fs::path& name : subdirectories)
     if (source / name != target) CompileDir(source / name, target / name, version, compiler);

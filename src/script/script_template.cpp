@@ -40,29 +40,50 @@ UString Island(UStringView code) {
   return u"echo(" + UString(expression) + u");";
 }
 
+// A first line "<?#language NAME?>" (or "#language NAME") that chooses the template's grammar.
+struct LanguageLine {
+  UString language;  // "" when the first line chooses none; an unknown name chooses js
+  size_t start = 0;  // where the line begins (after leading blanks)
+  size_t end = 0;    // where its line end (CR LF, or a bare LF or CR) begins
+  size_t next = 0;   // where the next line begins
+};
+
+bool IsBlank(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xFEFF;
+}
+
+LanguageLine FindLanguageLine(UStringView s) {
+  LanguageLine line;
+  while (line.start < s.size() && IsBlank(s[line.start]))
+    ++line.start;
+  line.end = s.find_first_of(u"\r\n", line.start);
+  if (line.end == UStringView::npos) return line;
+  line.next = line.end + (s.substr(line.end, 2) == u"\r\n" ? 2 : 1);
+  UString first = LowerText(TrimText(s.substr(line.start, line.end - line.start)));
+  if (first.rfind(u"<?", 0) == 0 && first.size() >= 4 && first.ends_with(u"?>"))
+    first = TrimText(UStringView(first).substr(2, first.size() - 4));
+  if (first.rfind(u"#language", 0) != 0) return line;
+  const size_t space = first.find(u' ');
+  const UString name = space == UString::npos ? UString() : TrimText(first.substr(space + 1));
+  const bool known = UString(u",js,pascal,c,basic,").find(u"," + name + u",") != UString::npos;
+  line.language = known ? name : u"js";
+  return line;
+}
+
 }  // namespace
 
 UString PrepareTemplate(UStringView source) {
   UString s(source);
+  const LanguageLine line = FindLanguageLine(s);
+  // The line that chose the grammar becomes the directive line, in its place, so every line of
+  // the template keeps its number. Without one no line is added: js is the runner's language.
+  UString directive;
   UString language = u"js";
-
-  // A first line "<?#language NAME?>" (or "#language NAME") chooses the grammar.
-  const size_t cr = s.find(u'\r');
-  UString first;
-  if (cr != UString::npos) first = LowerText(UStringView(TrimText(s)).substr(0, cr + 1));
-  if (first.find(u"<?") != UString::npos)
-    first = first.size() > 5 ? first.substr(2, first.size() - 5) : UString();
-  if (first.rfind(u"#language", 0) == 0) {
-    const size_t space = first.find(u' ');
-    UString name = space == UString::npos ? UString() : first.substr(space + 1);
-    if (UString(u",js,pascal,c,basic,").find(u"," + name + u",") == UString::npos) name = u"js";
-    language = name;
-    size_t lineEnd = s.find(u"\r\n");
-    if (lineEnd != UString::npos) {
-      s.erase(0, lineEnd + 2);
-    } else if ((lineEnd = s.find(u'\n')) != UString::npos) {
-      s.erase(0, lineEnd + 1);
-    }
+  if (!line.language.empty()) {
+    language = line.language;
+    directive = s.substr(0, line.start) + u"#language " + language +
+                s.substr(line.end, line.next - line.end);
+    s.erase(0, line.next);
   }
   const char16_t quote = language == u"pascal" ? u'\'' : u'"';
   const bool escapes = language == u"js" || language == u"c";
@@ -77,7 +98,7 @@ UString PrepareTemplate(UStringView source) {
     rest = rest.substr(close + 2);
   }
   result += OutputStatement(rest, quote, escapes);
-  return u"#language " + language + u"\r\n" + result;
+  return directive + result;
 }
 
 }  // namespace bv

@@ -2,9 +2,12 @@
 
 #include <pthread.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "engine/script_harness.h"
+#include "engine/size_limit.h"
 
 namespace bv::script {
 namespace {
@@ -130,12 +133,62 @@ TEST(BadInput, RuntimeErrorsDoNotCrash) {
   testing::ScriptHarness h;
   EXPECT_EQ(h.Run("var a = [1]; echo(a[5]);"), "error 1:14: Index out of range");
   EXPECT_EQ(h.Run("var a = [1]; a[-1] = 0;"), "error 1:14: Index out of range");
-  EXPECT_EQ(h.Run("var a = [1]; a[1e12] = 0;"), "error 1:14: Index out of range");
+  // Writing past the end grows the array, but never past the size limit.
+  EXPECT_EQ(h.Run("var a = [1]; a[1e12] = 0;"),
+            "error 1:14: Array too long: the limit is 134217728 items");
   EXPECT_EQ(h.Run("var s = 'ab'; echo(s[0]);"), "error 1:15: Index out of range");
   EXPECT_EQ(h.Run("var n = null; echo(n[0]);"), "error 1:15: Array type required");
   EXPECT_EQ(h.Run("echo([1] + 1);"), "error 1:1: Invalid variant operation");
   EXPECT_EQ(h.Run("echo([1] < [2]);"), "error 1:1: Invalid variant operation");
   EXPECT_EQ(h.Run("throw 'custom';"), "error 1:1: custom");
+}
+
+// Anything the standard library throws while a script runs (in the engine or in host code) is
+// a runtime error of the script, with a position, that try can catch.
+TEST(BadInput, StandardExceptionsAreScriptErrors) {
+  testing::ScriptHarness h;
+  h.interp.AddFunction(u"procedure nomemory;", [](HostCall&) -> Value { throw std::bad_alloc(); });
+  HostClass& cls = h.interp.AddClass(u"TOdd", u"");
+  cls.AddProperty(u"Huge", u"string", false);
+  cls.SetHandlers(
+      nullptr,
+      [](const Value&, const std::u16string&, Interpreter&) -> Value {
+        throw std::length_error("basic_string::_M_create");
+      },
+      nullptr);
+  h.interp.AddObject(u"odd", Value::FromObject(&cls, 1));
+  EXPECT_EQ(h.Run("echo(1);\nnomemory();"), "error 2:1: Out of memory");
+  EXPECT_EQ(h.Run("var s = '';\ns = odd.Huge;"), "error 2:1: Text or array too long");
+  EXPECT_EQ(h.Run("try { var s = odd.Huge; } catch (e) { echo('caught ' + e); }"),
+            "caught Text or array too long");
+  EXPECT_EQ(h.Run("try { nomemory(); } finally { echo('finally '); }"), "error 1:7: Out of memory");
+}
+
+// One text or array may not grow past the size limit: the script fails at once, clearly.
+TEST(BadInput, TextsAndArraysStopAtTheSizeLimit) {
+  struct Case {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"var t = 'ab';\nfor (var i = 0; i < 40; i++) t = t + t;",
+       "error 2:30: Text too long: the limit is 1000 characters"},
+      {"var t = 'ab';\nfor (var i = 0; i < 40; i++) t += t;",
+       "error 2:30: Text too long: the limit is 1000 characters"},
+      {"var t = 'x' + 'y' + 'z';\nwhile (true) t = t + 'a' + 'b' + 'c' + 'd' + 'e' + 'f' + 'g' + "
+       "'h'"
+       " + 'i' + 'j' + 'k' + 'l' + 'm' + 'n' + 'o' + 'p' + 'q';",
+       "error 2:14: Text too long: the limit is 1000 characters"},
+      {"var a = [];\na[1000] = 1;", "error 2:1: Array too long: the limit is 1000 items"},
+      {"var a = [];\na[999] = 1; echo(a.length);", "1000"},
+      {"var t = 'ab'; try { while (true) t = t + t; } catch (e) { echo(t.length + ' ' + e); }",
+       "512 Text too long: the limit is 1000 characters"},
+  };
+  SetMaxValueSize(1000);
+  for (const Case& c : cases) {
+    testing::ScriptHarness h;
+    EXPECT_EQ(h.Run(c.script), c.result) << c.script;
+  }
+  SetMaxValueSize(kDefaultMaxValueSize);
 }
 
 }  // namespace

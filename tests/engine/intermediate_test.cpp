@@ -98,6 +98,47 @@ TEST(Units, AUnitMayBeWrittenInAnotherGrammar) {
   EXPECT_EQ(h.Run("Imports \"p.pas\"\necho twice(21)"), "42");
 }
 
+// A unit without a "#language" line is read in the grammar of the text that imports it, not in
+// the instance's language setting; the form records every unit's grammar and the script's, so
+// the script loaded from it knows the grammar it was written in.
+TEST(Units, AUnitWithoutALanguageLineTakesItsIncludersGrammar) {
+  testing::ScriptHarness h;
+  h.interp.SetLanguage(u"js");
+  h.interp.SetUnitLoader([](const std::u16string& name) -> std::u16string {
+    if (name == u"p.pas")
+      return u"uses 'q.pas';\r\nfunction twice(x: integer): integer;"
+             u" begin Result := thrice(x) div 3 * 2; end;";
+    if (name == u"q.pas")
+      return u"function thrice(x: integer): integer; begin Result := x * 3; end;";
+    return u"#language basic\r\nFunction half(x)\r\n Return x \\ 2\r\nEnd Function";
+  });
+  const std::string source =
+      "#language pascal\r\nuses 'p.pas', 'b.vb';\r\nbegin echo(twice(21) + half(7)); end.";
+  EXPECT_EQ(h.Run(source), "45");
+  EXPECT_EQ(h.interp.Grammar(), u"pascal");
+  std::u16string form;
+  ASSERT_TRUE(h.interp.CompileToIntermediate(form));
+  for (const char16_t* tag :
+       {u"<unit name=\"\" grammar=\"pascal\">", u"<unit name=\"p.pas\" grammar=\"pascal\">",
+        u"<unit name=\"q.pas\" grammar=\"pascal\">", u"<unit name=\"b.vb\" grammar=\"basic\">"}) {
+    EXPECT_NE(form.find(tag), std::u16string::npos) << U16ToUtf8(tag);
+  }
+  testing::ScriptHarness later;  // language js, no unit loader
+  later.interp.SetSource(form);
+  EXPECT_EQ(later.Run(U16ToUtf8(form)), "45");
+  EXPECT_EQ(later.interp.Grammar(), u"pascal");
+  // A form written before grammars were recorded loads too; its grammar is the setting's.
+  std::u16string old = form;
+  for (const char16_t* attribute : {u" grammar=\"pascal\"", u" grammar=\"basic\""}) {
+    for (size_t at; (at = old.find(attribute)) != std::u16string::npos;)
+      old.erase(at, std::u16string_view(attribute).size());
+  }
+  testing::ScriptHarness older;
+  older.interp.SetLanguage(u"c");
+  EXPECT_EQ(older.Run(U16ToUtf8(old)), "45");
+  EXPECT_EQ(older.interp.Grammar(), u"c");
+}
+
 TEST(IntermediateForm, DamagedTextGivesACompileErrorNeverACrash) {
   std::u16string form = FormOf(
       "function f(a, b = [1, 'x']) { try { return a[0] + b; } catch (e) { throw e; } "
@@ -105,24 +146,47 @@ TEST(IntermediateForm, DamagedTextGivesACompileErrorNeverACrash) {
       "default: i += 0; } } echo(f([2]) + (i > 1 ? 'y' : 'n') + -i + !i);",
       u"js");
   ASSERT_FALSE(form.empty());
+  // Every cut before the closing tag is damage; only the last line end may go.
+  const size_t footer = form.rfind(u"</bvscript>");
   for (size_t cut = 0; cut < form.size(); ++cut) {
     testing::ScriptHarness h;
     h.interp.SetSource(form.substr(0, cut));
-    h.interp.Compile();  // anything but a crash; most cuts are errors
+    const bool loaded = h.interp.Compile();
+    if (cut < 5) continue;  // not yet "<?xml": a script of another kind
+    if (cut < footer + 11) {
+      EXPECT_FALSE(loaded) << "cut at " << cut;
+      EXPECT_EQ(h.interp.ErrorMessage(), u"Damaged intermediate form") << "cut at " << cut;
+    } else {
+      EXPECT_TRUE(loaded) << "cut at " << cut;
+    }
   }
+  // A changed character either makes the form damaged (or no valid program), or gives a form
+  // that the writer itself writes (blanks around it aside): nothing the loader accepts goes
+  // unnoticed.
+  auto trimmed = [](std::u16string text) {
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\r' || text.back() == u'\n'))
+      text.pop_back();
+    return text;
+  };
+  int refused = 0;
   for (size_t at = 60; at < form.size(); ++at) {
     for (char16_t c : {u'0', u'1', u'9', u' ', u'c', u'B', u'-', u'&'}) {
+      if (form[at] == c) continue;
       std::u16string bad = form;
       bad[at] = c;
       testing::ScriptHarness h;
       h.interp.SetSource(bad);
-      h.interp.Compile();
+      std::u16string again;
+      if (!h.interp.CompileToIntermediate(again)) {
+        EXPECT_FALSE(h.interp.ErrorMessage().empty());
+        ++refused;
+        continue;
+      }
+      EXPECT_EQ(trimmed(again), trimmed(bad))
+          << "accepted at " << at << ": " << U16ToUtf8(bad.substr(at, 20));
     }
   }
-  testing::ScriptHarness h;
-  h.interp.SetSource(form.substr(0, form.size() / 2));
-  EXPECT_FALSE(h.interp.Compile());
-  EXPECT_EQ(h.interp.ErrorMessage(), u"Damaged intermediate form");
+  EXPECT_GT(refused, 0);
 }
 
 TEST(IntermediateForm, HostileShapesAreRefused) {

@@ -112,8 +112,10 @@ TEST(RunnerGrammars, LibraryErrorsCarryTheCallPosition) {
   const Outcome r =
       RunScript(folder, "#language pascal\nbegin\n  createobject('Shell.Application');\nend.\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("ProgID: \"Shell.Application\""), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("3"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err,
+            "MainThread:Runtime error(Automation objects (COM) are not available on this system, "
+            "ProgID: \"Shell.Application\"), \xE5\x9C\xA8\xE7\xAC\xAC 3 \xE8\xA1\x8C,"
+            "\xE7\xAC\xAC 3 \xE4\xB8\xAA\xE5\xAD\x97\xE7\xAC\xA6\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/convert.h"
 #include "platform/ui_thread.h"
 #include "script/script_cache.h"
 #include "text/app_path.h"
@@ -23,9 +24,11 @@ struct Outcome {
   UString html;
 };
 
-// Runs a runner to its end on a headless user-interface loop driven by the test's thread.
+// Runs a runner to its end on a headless user-interface loop driven by the test's thread; gives
+// up after `timeoutMs` (the runner has then not ended).
 Outcome RunToEnd(const std::shared_ptr<TDoScript>& runner,
-                 const std::function<void(TDoScript&)>& whileRunning = nullptr) {
+                 const std::function<void(TDoScript&)>& whileRunning = nullptr,
+                 int timeoutMs = 60000) {
   Outcome outcome;
   HeadlessUiLoop loop;
   InstallUi(&loop);
@@ -34,12 +37,13 @@ Outcome RunToEnd(const std::shared_ptr<TDoScript>& runner,
   };
   runner->StartRunner();
   bool poked = false;
+  const int64_t deadline = TickCount() + timeoutMs;
   loop.RunUntil([&] {
     if (whileRunning && !poked) {
       poked = true;
       whileRunning(*runner);
     }
-    return runner->Ended();
+    return runner->Ended() || TickCount() > deadline;
   });
   InstallUi(nullptr);
   outcome.html = runner->HTMLOutput;
@@ -130,22 +134,75 @@ TEST(Runner, ChildrenCallBackIntoTheParentsThread) {
 }
 
 TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
-  std::atomic<bool> overCalled{false};
+  std::mutex mutex;
+  std::vector<std::shared_ptr<TDoScript>> made;  // every child and grandchild
   auto parent = TDoScript::Create(
       u"#language js\r\n"
       u"function onOver(id) { echo('over'); }\r\n"
       u"runthread(\"#language js\\r\\nrunthread('#language js\\\\r\\\\nwhile (true) {}', "
       u"'grandchild'); while (true) {}\", 'child', '', 'onOver');\r\n"
       u"while (true) { sleep(1); }");
-  Outcome o = RunToEnd(parent, [](TDoScript& runner) {
-    std::thread([&runner] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      runner.StopRunner();
-    }).detach();
-  });
+  parent->OnCreateThread = [&](UStringView pathOrText, UStringView name,
+                               const std::shared_ptr<TDoScript>& owner, UStringView onOver,
+                               UStringView onStart) {
+    auto child = TDoScript::Create(pathOrText, owner, onOver, onStart, name);
+    std::lock_guard lock(mutex);
+    made.push_back(child);
+    return child;
+  };
+  // The stop comes once the grandchild runs.
+  std::thread stopper;
+  Outcome o = RunToEnd(
+      parent,
+      [&](TDoScript& runner) {
+        stopper = std::thread([&] {
+          for (int i = 0; i < 500; ++i) {
+            {
+              std::lock_guard lock(mutex);
+              if (made.size() == 2 && made[1]->Started()) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          runner.StopRunner();
+        });
+      },
+      20000);
+  stopper.join();
   for (const auto& text : o.output)
     EXPECT_NE(text, u"over");
-  EXPECT_TRUE(parent->Ended());
+  ASSERT_TRUE(parent->Ended());
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(made.size(), 2u);
+  for (const auto& runner : made) {
+    EXPECT_TRUE(runner->WaitEnded(10000)) << TextToUtf8(runner->ThreadName) << " still runs";
+  }
+}
+
+// A child made without starting it lives until it is started (here through a host function
+// standing in for the object's Start) or its parent ends; waitthread does not wait for it.
+TEST(Runner, UnstartedChildrenStayAliveUntilStarted) {
+  auto parent = TDoScript::Create(
+      u"#language js\r\n"
+      u"runthread(\"#language js\\r\\necho('kid ran');\", 'kid', '', '', false);\r\n"
+      u"runthread(\"#language js\\r\\necho('never');\", 'idle', '', '', false);\r\n"
+      u"sleep(50);\r\n"
+      u"echo(startchild('kid'));\r\n"
+      u"waitthread('kid'); waitthread('idle'); waitthread();\r\n"
+      u"echo('done');");
+  TDoScript* raw = parent.get();
+  parent->OnRegister = [raw](script::Interpreter& in) {
+    in.AddFunction(u"function startchild(name:string):boolean;", [raw](script::HostCall& call) {
+      std::shared_ptr<TDoScript> child = raw->FindChild(script::ToText(call.Arg(0)));
+      if (!child) return script::Value(false);
+      child->StartRunner();
+      return script::Value(true);
+    });
+  };
+  Outcome o = RunToEnd(parent, nullptr, 20000);
+  ASSERT_TRUE(parent->Ended());
+  EXPECT_EQ(o.output, (std::vector<UString>{u"True", u"kid ran", u"done"}));
+  EXPECT_TRUE(o.errors.empty());
 }
 
 TEST(Runner, SleepStopAndDebugTime) {
@@ -161,6 +218,29 @@ TEST_F(TempDir, MissingIncludeStopsTheRunner) {
   ASSERT_FALSE(o.errors.empty());
   EXPECT_EQ(o.errors[0], u"nothere.js\uff1afile not exists");
   EXPECT_TRUE(o.output.empty());
+}
+
+// A run that could not find a unit caches nothing: once the unit is there, the next run of the
+// same script in the process uses it.
+TEST_F(TempDir, MissingUnitsAreNeverCached) {
+  SetAppPath(Utf8ToText(dir_.string()));
+  ScriptCache::Clear();
+  // The script compiles without its unit: only the unit's own output shows it is missing.
+  const UString path =
+      Utf8ToText(Write("main.js", "#language js\r\nimport \"unit.js\";\r\necho('main');").string());
+  const UString folder = Utf8ToText(dir_.string());
+  auto runWithUnits = [&] {
+    auto runner = TDoScript::Create(path);
+    runner->OnIncludePath = [folder](std::vector<UString>& dirs) { dirs.push_back(folder); };
+    return RunToEnd(runner);
+  };
+  Outcome first = runWithUnits();
+  EXPECT_EQ(first.errors, std::vector<UString>{u"unit.js\uff1afile not exists"});
+  EXPECT_TRUE(first.output.empty());
+  Write("unit.js", "echo('unit');");
+  Outcome second = runWithUnits();
+  EXPECT_EQ(second.output, (std::vector<UString>{u"unit", u"main"}));
+  EXPECT_TRUE(second.errors.empty());
 }
 
 TEST_F(TempDir, LanguageScriptsAreParsedOncePerProcess) {

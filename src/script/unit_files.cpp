@@ -1,0 +1,48 @@
+#include "script/unit_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "text/charset.h"
+#include "text/codepage.h"
+#include "text/url_common.h"
+
+namespace bv {
+
+namespace {
+
+bool FileExists(const UString& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(TextToUtf8(path), ec);
+}
+
+UString WithSlash(UString folder) {
+  if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
+  return folder;
+}
+
+}  // namespace
+
+UString ResolveInIncludePaths(const UString& name, const std::vector<UString>& dirs) {
+  if (FileExists(name)) return name;
+  for (const auto& dir : dirs) {
+    UString candidate = WithSlash(dir) + name;
+    if (FileExists(candidate)) return candidate;
+  }
+  return name;
+}
+
+std::optional<UString> ReadUnitFile(const UString& name, const std::vector<UString>& dirs) {
+  const UString path = ResolveInIncludePaths(name, dirs);
+  if (!FileExists(path)) return std::nullopt;
+  std::ifstream in(std::filesystem::path(TextToUtf8(path)), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  UString text = IsValidUtf8(bytes.str()) ? Utf8ToText(bytes.str()) : AnsiToText(bytes.str());
+  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+  return TrimText(text);
+}
+
+}  // namespace bv
