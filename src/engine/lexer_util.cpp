@@ -28,6 +28,7 @@ void SourceReader::Fail(const char* message, SourcePos at) const {
 
 bool SourceReader::IsIdentStart(char16_t c) const {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
+  if (c == '$') return rules_.dollarInIdentifiers;
   return options_.extendedCharset && c >= 0x80 && !IsWideBlankChar(c);
 }
 
@@ -103,6 +104,113 @@ void SourceReader::ReadDoubledQuoted(std::u16string& out) {
   }
 }
 
+void SourceReader::ReadEscapedQuoted(std::u16string& out, const EscapeRules& rules) {
+  const SourcePos start = Here();
+  const char16_t quote = Peek();
+  Advance();
+  for (;;) {
+    if (AtEnd() || Peek() == '\n' || (Peek() == '\r' && rules.carriageReturnEnds)) {
+      Fail("Unterminated string", start);
+    }
+    const char16_t c = Peek();
+    Advance();
+    if (c == quote) {
+      if (Peek() != quote) return;
+      Advance();
+      out.push_back(c);
+      continue;
+    }
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (AtEnd()) Fail("Unterminated string", start);
+    const char16_t e = Peek();
+    Advance();
+    switch (e) {
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case '0':
+        out.push_back('\0');
+        break;
+      case 'b':
+        out.push_back(rules.controlLetters ? u'\b' : e);
+        break;
+      case 'f':
+        out.push_back(rules.controlLetters ? u'\f' : e);
+        break;
+      case 'v':
+        out.push_back(rules.controlLetters ? u'\v' : e);
+        break;
+      case '\r':
+      case '\n':
+        if (!rules.lineContinuation) {
+          out.push_back(e);
+        } else if (e == '\r' && Peek() == '\n') {
+          Advance();
+        }
+        break;
+      case 'x':
+        out.push_back(static_cast<char16_t>(ReadEscapeHex(2, start)));
+        break;
+      case 'u':
+        out.push_back(static_cast<char16_t>(ReadEscapeHex(4, start)));
+        break;
+      default:
+        out.push_back(e);
+        break;
+    }
+  }
+}
+
+uint32_t SourceReader::ReadEscapeHex(int digits, SourcePos start) {
+  uint32_t code = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char16_t h = Peek();
+    if (!IsAsciiHexDigit(h)) Fail("Invalid escape sequence", start);
+    code = code * 16 + (IsAsciiDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
+    Advance();
+  }
+  return code;
+}
+
+bool SourceReader::SkipBlanksAndSlashComments() {
+  bool newline = false;
+  while (!AtEnd()) {
+    const char16_t c = Peek();
+    if (c == '\n') {
+      newline = true;
+      Advance();
+    } else if (IsBlank(c)) {
+      Advance();
+    } else if (c == '/' && Peek(1) == '/') {
+      while (!AtEnd() && Peek() != '\n')
+        Advance();
+    } else if (c == '/' && Peek(1) == '*') {
+      const SourcePos start = Here();
+      Advance();
+      Advance();
+      while (!StartsWith(u"*/")) {
+        if (AtEnd()) Fail("Unterminated comment", start);
+        if (Peek() == '\n') newline = true;
+        Advance();
+      }
+      Advance();
+      Advance();
+    } else {
+      break;
+    }
+  }
+  return newline;
+}
+
 bool SourceReader::TakePunct(std::span<const char16_t* const> puncts, std::u16string& out) {
   for (const char16_t* p : puncts) {
     const std::u16string_view punct(p);
@@ -119,7 +227,7 @@ void SourceReader::ReadCharCode(std::u16string& out) {
   SourcePos start = Here();
   Advance();  // '#'
   uint32_t code = 0;
-  bool hex = Peek() == '$';
+  bool hex = rules_.hexCharCodes && Peek() == '$';
   if (hex) Advance();
   if (!(hex ? IsAsciiHexDigit(Peek()) : IsAsciiDigit(Peek())))
     Fail("Invalid character code", start);

@@ -1,6 +1,6 @@
-// Character reading shared by the pascal, c and basic lexers: positions, identifiers, numbers
-// and the #NNN character codes that every grammar accepts next to its string literals (template
-// preparation writes line breaks as "..."+#13#10"...").
+// Character reading shared by the four lexers: positions, identifiers, numbers, comments, quoted
+// strings and the #NNN character codes that every grammar accepts next to its string literals
+// (template preparation writes line breaks as "..."+#13#10"...").
 #pragma once
 
 #include <span>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/front_end.h"
-#include "engine/js_lexer.h"
+#include "engine/token.h"
 #include "engine/value.h"
 
 namespace bv::script {
@@ -23,10 +23,23 @@ bool IsWideBlankChar(char16_t c);
 // ASCII letters compared ignoring case; keywords of pascal and basic are ASCII.
 bool SameWord(std::u16string_view a, std::u16string_view b);
 
+// Where the grammars' characters differ.
+struct ReaderRules {
+  bool dollarInIdentifiers = false;  // js: "$" is a letter
+  bool hexCharCodes = true;          // #$0D next to #13; js takes decimal codes only
+};
+
+// How a backslash-escaped string of the brace grammars reads.
+struct EscapeRules {
+  bool controlLetters = false;     // \b \f \v (js); elsewhere the letter itself
+  bool lineContinuation = false;   // a backslash before a line break joins the lines (js)
+  bool carriageReturnEnds = true;  // a raw CR ends the line, so the string is unterminated
+};
+
 class SourceReader {
  public:
-  SourceReader(std::u16string_view text, const ParseOptions& options)
-      : text_(text), options_(options) {}
+  SourceReader(std::u16string_view text, const ParseOptions& options, ReaderRules rules = {})
+      : text_(text), options_(options), rules_(rules) {}
 
   char16_t Peek(size_t ahead = 0) const {
     return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : u'\0';
@@ -58,10 +71,15 @@ class SourceReader {
   // '#' followed by decimal digits or '$' and hexadecimal digits.
   void ReadCharCode(std::u16string& out);
   bool AtCharCode() const {
-    return Peek() == '#' && (IsAsciiDigit(Peek(1)) || (Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
+    return Peek() == '#' && (IsAsciiDigit(Peek(1)) ||
+                             (rules_.hexCharCodes && Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
   }
   // A quoted piece opened by the quote at the cursor, in which a doubled quote stands for one.
   void ReadDoubledQuoted(std::u16string& out);
+  // The same with backslash escapes (\n, \xNN, \uNNNN, \" ...), as the brace grammars write.
+  void ReadEscapedQuoted(std::u16string& out, const EscapeRules& rules);
+  // Blanks, line ends, // and /* */ comments; returns whether a line break was crossed.
+  bool SkipBlanksAndSlashComments();
   // One string literal: quoted pieces (any of `quotes`, read by `readQuoted`) and character codes
   // written without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
   template <class ReadQuoted>
@@ -80,8 +98,11 @@ class SourceReader {
   bool TakePunct(std::span<const char16_t* const> puncts, std::u16string& out);
 
  private:
+  uint32_t ReadEscapeHex(int digits, SourcePos start);
+
   std::u16string_view text_;
   ParseOptions options_;
+  ReaderRules rules_;
   size_t pos_ = 0;
   int32_t line_ = 1;
   int32_t col_ = 1;

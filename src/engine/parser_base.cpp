@@ -8,16 +8,16 @@ namespace bv::script {
 
 using namespace ast;
 
-ParserBase::ParserBase(std::vector<Token> tokens, bool ignoreCase)
-    : tokens_(std::move(tokens)), ignoreCase_(ignoreCase) {
+ParserBase::ParserBase(TokenList tokens, bool ignoreCase)
+    : tokens_(std::move(tokens.tokens)), stop_(std::move(tokens.stop)), ignoreCase_(ignoreCase) {
   if (tokens_.empty() || tokens_.back().type != TokenType::End) tokens_.emplace_back();
+  if (stop_ && tokens_.size() == 1) throw *stop_;
 }
 
-ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos) : p_(p) {
-  if (++p_.depth_ > kMaxNesting) {
-    --p_.depth_;
-    throw ScriptError(u"Nesting too deep", pos);
-  }
+ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos, int levels)
+    : p_(p), levels_(levels) {
+  if (p_.depth_ + levels > kMaxNesting) throw ScriptError(u"Nesting too deep", pos);
+  p_.depth_ += levels;
 }
 
 bool ParserBase::IsWordToken(const Token& t, const char16_t* w) const {
@@ -107,6 +107,13 @@ ExprPtr ParserBase::Unary(SourcePos pos, UnaryOp op, ExprPtr operand) {
   return e;
 }
 
+ExprPtr ParserBase::Concat(SourcePos pos, ExprPtr left, ExprPtr right) {
+  bool leftIsText =
+      left->kind == ExprKind::Literal && static_cast<LiteralExpr&>(*left).value.IsString();
+  if (!leftIsText) left = Binary(pos, BinaryOp::Add, Literal(pos, Value(u"")), std::move(left));
+  return Binary(pos, BinaryOp::Add, std::move(left), std::move(right));
+}
+
 ExprPtr ParserBase::Name(SourcePos pos, const std::u16string& name) {
   return std::make_unique<NameExpr>(pos, name);
 }
@@ -120,6 +127,13 @@ ExprPtr ParserBase::TakeLiteral() {
   ExprPtr e = Literal(t.pos, t.type == TokenType::Number ? t.number : Value(t.text));
   Advance();
   return e;
+}
+
+StmtPtr ParserBase::TakeImport(SourcePos pos) {
+  if (Cur().type != TokenType::String) Expected(u"Unit name");
+  auto s = std::make_unique<ImportStmt>(pos, Cur().text);
+  Advance();
+  return s;
 }
 
 StmtPtr ParserBase::Assign(SourcePos pos, ExprPtr target, ExprPtr value) {
@@ -163,6 +177,18 @@ void ParserBase::CheckTarget(const Expr& e) const {
   if (e.kind != ExprKind::Name && e.kind != ExprKind::Member && e.kind != ExprKind::Index) {
     throw ScriptError(u"Left side cannot be assigned to", e.pos);
   }
+}
+
+bool ParserBase::IsCaught(const std::u16string& name) const {
+  return std::any_of(caught_.begin(), caught_.end(),
+                     [&](const Caught& c) { return c.hidden == name; });
+}
+
+const std::u16string* ParserBase::CaughtAlias(const std::u16string& name) const {
+  for (auto c = caught_.rbegin(); c != caught_.rend(); ++c) {
+    if (!c->alias.empty() && SameWord(c->alias, name)) return &c->hidden;
+  }
+  return nullptr;
 }
 
 std::u16string ParserBase::NewTemp(const char16_t* what) {

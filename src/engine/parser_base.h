@@ -1,32 +1,36 @@
-// What the pascal, c and basic parsers share: a token cursor over the lexed text, nesting guards
-// and builders for the syntax-tree shapes their statements lower to (case chains, counted loops,
-// hidden temporaries).
+// What every parser shares: a token cursor over the lexed text, the nesting guard, the names
+// that hold a caught exception's message, and builders for the syntax-tree shapes statements
+// lower to (case chains, counted loops, hidden temporaries).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/ast.h"
 #include "engine/front_end.h"
-#include "engine/js_lexer.h"
+#include "engine/token.h"
 
 namespace bv::script {
 
 class ParserBase {
  protected:
-  ParserBase(std::vector<Token> tokens, bool ignoreCase);
+  ParserBase(TokenList tokens, bool ignoreCase);
   virtual ~ParserBase() = default;
   virtual bool IsReserved(const std::u16string& word) const = 0;
 
+  // Counts toward kMaxNesting while it lives; `levels` is how much this step of the descent
+  // costs (see the grammars' operator tables).
   class DepthGuard {
    public:
-    DepthGuard(ParserBase& p, SourcePos pos);
-    ~DepthGuard() { --p_.depth_; }
+    DepthGuard(ParserBase& p, SourcePos pos, int levels = 1);
+    ~DepthGuard() { p_.depth_ -= levels_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 
    private:
     ParserBase& p_;
+    int levels_;
   };
 
   // --- token cursor
@@ -34,8 +38,11 @@ class ParserBase {
   const Token& Ahead(size_t n) const {
     return at_ + n < tokens_.size() ? tokens_[at_ + n] : tokens_.back();
   }
+  const Token& Previous() const { return tokens_[at_ - 1]; }
   void Advance() {
-    if (at_ + 1 < tokens_.size()) ++at_;
+    if (at_ + 1 == tokens_.size()) return;
+    ++at_;
+    if (stop_ && at_ + 1 == tokens_.size()) throw *stop_;
   }
   bool AtEnd() const { return Cur().type == TokenType::End; }
   bool IsPunct(const char16_t* p) const { return IsPunctToken(Cur(), p); }
@@ -61,10 +68,14 @@ class ParserBase {
   ast::ExprPtr Logical(SourcePos pos, ast::LogicalOp op, ast::ExprPtr l, ast::ExprPtr r,
                        bool bitwiseOnNumbers);
   ast::ExprPtr Unary(SourcePos pos, ast::UnaryOp op, ast::ExprPtr e);
+  // left & right: both operands as text
+  ast::ExprPtr Concat(SourcePos pos, ast::ExprPtr left, ast::ExprPtr right);
   static ast::ExprPtr Name(SourcePos pos, const std::u16string& name);
   static ast::ExprPtr Literal(SourcePos pos, Value v);
   // The number or string token at the cursor as a literal, consumed.
   ast::ExprPtr TakeLiteral();
+  // The unit name (a string token) of an include statement, consumed.
+  ast::StmtPtr TakeImport(SourcePos pos);
   static ast::StmtPtr Assign(SourcePos pos, ast::ExprPtr target, ast::ExprPtr value);
   static ast::StmtPtr Declare(SourcePos pos, const std::u16string& name, ast::ExprPtr init);
   static ast::ExprPtr Call(SourcePos pos, const std::u16string& name,
@@ -98,7 +109,20 @@ class ParserBase {
                                ast::ExprPtr first, ast::ExprPtr last, ast::ExprPtr step,
                                ast::StmtPtr body);
 
+  // The handlers being parsed, innermost last. Inside one, `hidden` holds the message of the
+  // exception it handles: a rethrow throws it again, and its alias (a name the script gave the
+  // exception) and alias.Message read it.
+  struct Caught {
+    std::u16string hidden;
+    std::u16string alias;  // may be empty
+  };
+  std::vector<Caught> caught_;
+  bool IsCaught(const std::u16string& name) const;
+  const std::u16string* CaughtAlias(const std::u16string& name) const;
+
+ private:
   std::vector<Token> tokens_;
+  std::optional<ScriptError> stop_;
   size_t at_ = 0;
   bool ignoreCase_;
   int depth_ = 0;

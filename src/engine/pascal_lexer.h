@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/front_end.h"
-#include "engine/js_lexer.h"
+#include "engine/token.h"
 
 namespace bv::script {
 

@@ -1,0 +1,76 @@
+// Statements and assignment expressions of the brace grammars, c and js: blocks, if, while,
+// do/while, for, switch with fall-through, try/catch/finally, break, continue, return, throw,
+// x = y, x += y and c ? a : b. Each grammar adds its declarations and its own statements.
+#pragma once
+
+#include <span>
+
+#include "engine/expression_parser.h"
+
+namespace bv::script {
+
+// Priorities of the brace grammars' operators, loosest first.
+enum BracePriority {
+  kBraceOr = 1,
+  kBraceAnd,
+  kBraceBitOr,
+  kBraceBitXor,
+  kBraceBitAnd,
+  kBraceEquality,
+  kBraceRelation,
+  kBraceShift,
+  kBraceAdditive,
+  kBraceMultiplicative,
+  kBracePrefix,
+};
+
+// The expression grammar of c and js, which differ in their literal words and array brackets.
+// Only the js lexer produces ===, !==, >>> and >>>=.
+ExpressionGrammar BraceGrammar(std::span<const LiteralWord> literals,
+                               std::span<const Brackets> arrayLiterals);
+
+class BraceParser : public ExpressionParser {
+ public:
+  ast::Unit ParseUnit();
+
+ protected:
+  // optionalSemicolons (js): a line break, a "}" or the end may stand for ";", and
+  // "do ... while (c)" needs none.
+  BraceParser(TokenList tokens, const ExpressionGrammar& grammar, bool optionalSemicolons);
+
+  ast::StmtPtr ParseStatement();
+  std::unique_ptr<ast::BlockStmt> ParseBlock();
+  void EndStatement();
+  ast::ExprPtr ParseCondition();  // ( expression )
+  // The rest of for (init; cond; step) body after init.
+  ast::StmtPtr FinishFor(SourcePos pos, ast::StmtPtr init);
+
+  ast::ExprPtr ParseExpression() override { return ParseAssignment(); }
+  ast::ExprPtr ParseAssignment();
+  ast::ExprPtr ParseConditional();
+
+  // --- hooks
+  // A statement only this grammar has (declarations, includes), or null.
+  virtual ast::StmtPtr ParseOwnStatement(SourcePos pos) = 0;
+  // At "for".
+  virtual ast::StmtPtr ParseFor() = 0;
+  // After "catch": the clause and the handler block.
+  virtual void ParseCatch(ast::TryStmt& s) = 0;
+  // After "case".
+  virtual ast::ExprPtr ParseCaseLabel() { return ParseExpression(); }
+
+  ast::ExprPtr ParseNameReference(SourcePos pos) override;
+  bool ParsePostfixOperator(SourcePos pos, ast::ExprPtr& e) override;
+
+ private:
+  bool SemicolonLeftOut() const;
+  ast::StmtPtr ParseIf();
+  ast::StmtPtr ParseWhile();
+  ast::StmtPtr ParseDoWhile();
+  ast::StmtPtr ParseSwitch();
+  ast::StmtPtr ParseTry();
+
+  bool optionalSemicolons_;
+};
+
+}  // namespace bv::script
