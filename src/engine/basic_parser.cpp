@@ -86,14 +86,21 @@ const LiteralWord kLiterals[] = {
 const char16_t* const kMemberAccess[] = {u"."};
 const Brackets kArrays[] = {{u"[", u"]"}};
 
-const ExpressionGrammar kGrammar{kInfix, kPrefixes, kLiterals, kMemberAccess, kArrays, true, 0};
+const ExpressionGrammar kGrammar{.ignoreCase = true,
+                                 .reserved = kReserved,
+                                 .infix = kInfix,
+                                 .prefix = kPrefixes,
+                                 .literals = kLiterals,
+                                 .memberAccess = kMemberAccess,
+                                 .arrayLiterals = kArrays,
+                                 .hasNew = true};
 
 // A whole expression costs two levels of the nesting budget, as it always has.
 constexpr int kExpressionLevels = 2;
 
 class BasicParser final : public ExpressionParser {
  public:
-  explicit BasicParser(TokenList tokens) : ExpressionParser(std::move(tokens), true, kGrammar) {
+  explicit BasicParser(TokenList tokens) : ExpressionParser(std::move(tokens), kGrammar) {
     scopes_.emplace_back();
   }
 
@@ -118,13 +125,6 @@ class BasicParser final : public ExpressionParser {
     std::u16string name;
     std::u16string result;  // hidden local of a Function; empty for a Sub
   };
-
-  bool IsReserved(const std::u16string& word) const override {
-    for (const char16_t* r : kReserved) {
-      if (SameWord(word, r)) return true;
-    }
-    return false;
-  }
 
   // ":" separates statements on a line; ";" is taken too, as template preparation ends its
   // output statements with it.
@@ -391,12 +391,7 @@ class BasicParser final : public ExpressionParser {
       }
       if (AcceptPunct(u"=")) d.init = ParseExpression();
       if (isConst && !d.init) Expected(u"'='");
-      if (size) {
-        // Dim a(n) holds the indexes 0..n
-        auto index = std::make_unique<IndexExpr>(d.pos, Name(d.pos, d.name), std::move(size));
-        index->depth = index->index->depth + 1;
-        sizing.push_back(Assign(d.pos, std::move(index), Literal(d.pos, Value())));
-      }
+      if (size) sizing.push_back(GrowArray(d.pos, d.name, std::move(size)));  // indexes 0..n
       decl->vars.push_back(std::move(d));
     } while (AcceptPunct(u","));
     block->body.push_back(std::move(decl));
@@ -416,9 +411,7 @@ class BasicParser final : public ExpressionParser {
     auto block = std::make_unique<BlockStmt>(pos);
     block->body.push_back(
         Assign(namePos, Name(namePos, name), std::make_unique<ArrayLiteralExpr>(namePos)));
-    auto index = std::make_unique<IndexExpr>(namePos, Name(namePos, name), std::move(size));
-    index->depth = index->index->depth + 1;
-    block->body.push_back(Assign(namePos, std::move(index), Literal(namePos, Value())));
+    block->body.push_back(GrowArray(namePos, name, std::move(size)));
     return block;
   }
 
@@ -636,19 +629,10 @@ class BasicParser final : public ExpressionParser {
   std::vector<Routine> routines_;
 };
 
-class BasicFront final : public FrontEnd {
- public:
-  std::u16string_view Name() const override { return u"basic"; }
-  Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
-    BasicParser parser(TokenList{LexBasic(text, options), {}});
-    return parser.ParseUnit();
-  }
-};
-
 }  // namespace
 
 const FrontEnd& BasicFrontEnd() {
-  static const BasicFront front;
+  static const GrammarFrontEnd<BasicParser, LexBasic> front(u"basic");
   return front;
 }
 

@@ -11,7 +11,7 @@ namespace {
 struct BraceDialect {
   std::span<const char16_t* const> puncts;  // longest match first
   ReaderRules reader;
-  EscapeRules escapes;
+  QuoteRules quotes;
   bool hashWords = false;  // "#include" is one word
 };
 
@@ -29,12 +29,14 @@ const char16_t* const kJsPuncts[] = {
     u"^",    u"?",   u":",   u",",   u";",   u".",   u"(",  u")",  u"[",  u"]",  u"{",  u"}",
 };
 
-const BraceDialect kC{kCPuncts, {}, {}, true};
-const BraceDialect kJs{
-    kJsPuncts,
-    {.dollarInIdentifiers = true, .hexCharCodes = false},
-    {.controlLetters = true, .lineContinuation = true, .carriageReturnEnds = false},
-    false};
+const BraceDialect kC{kCPuncts, {}, {.backslashEscapes = true}, true};
+const BraceDialect kJs{kJsPuncts,
+                       {.dollarInIdentifiers = true, .hexCharCodes = false},
+                       {.backslashEscapes = true,
+                        .controlLetters = true,
+                        .lineContinuation = true,
+                        .carriageReturnEnds = false},
+                       false};
 
 class BraceLexer {
  public:
@@ -52,42 +54,22 @@ class BraceLexer {
 
  private:
   void ReadToken(Token& t) {
-    char16_t c = in_.Peek();
-    if (in_.IsIdentStart(c)) {
-      t.type = TokenType::Identifier;
-      t.text = in_.ReadIdentifier();
-      return;
-    }
+    const char16_t c = in_.Peek();
+    if (in_.IsIdentStart(c)) return in_.TakeIdentifier(t);
     if (dialect_.hashWords && c == '#' && in_.IsIdentStart(in_.Peek(1))) {
       in_.Advance();
       t.type = TokenType::Identifier;
       t.text = u"#" + in_.ReadIdentifier();
       return;
     }
-    if (c == '0' && (in_.Peek(1) == 'x' || in_.Peek(1) == 'X')) {
-      in_.Advance();
-      in_.Advance();
-      t.type = TokenType::Number;
-      t.number = in_.ReadHex(t.pos);
-      return;
-    }
+    if (c == '0' && (in_.Peek(1) == 'x' || in_.Peek(1) == 'X')) return in_.TakeHexNumber(t, 2);
     if (IsAsciiDigit(c) || (c == '.' && IsAsciiDigit(in_.Peek(1)))) {
-      t.type = TokenType::Number;
-      t.number = in_.ReadDecimal(t.pos);
-      return;
+      return in_.TakeDecimalNumber(t);
     }
     if (c == '"' || c == '\'' || in_.AtCharCode()) {
-      t.type = TokenType::String;
-      in_.ReadJoinedString(u"\"'", t.text, [this](std::u16string& out) {
-        in_.ReadEscapedQuoted(out, dialect_.escapes);
-      });
-      return;
+      return in_.TakeString(t, u"\"'", dialect_.quotes);
     }
-    if (in_.TakePunct(dialect_.puncts, t.text)) {
-      t.type = TokenType::Punct;
-      return;
-    }
-    in_.Fail("Unexpected character", t.pos);
+    in_.TakePunct(t, dialect_.puncts);
   }
 
   SourceReader in_;

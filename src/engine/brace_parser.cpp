@@ -56,17 +56,22 @@ const CompoundAssignment kCompound[] = {
 
 }  // namespace
 
-ExpressionGrammar BraceGrammar(std::span<const LiteralWord> literals,
+ExpressionGrammar BraceGrammar(std::span<const char16_t* const> reserved,
+                               std::span<const LiteralWord> literals,
                                std::span<const Brackets> arrayLiterals) {
-  // Each operand of a non-logical operator costs one level, as a call of the former
-  // precedence-climbing function did.
-  return ExpressionGrammar{kInfix, kPrefix, literals, kMemberAccess, arrayLiterals, true, 1};
+  return {.reserved = reserved,
+          .infix = kInfix,
+          .prefix = kPrefix,
+          .literals = literals,
+          .memberAccess = kMemberAccess,
+          .arrayLiterals = arrayLiterals,
+          .hasNew = true,
+          .infixOperandLevels = 1};
 }
 
 BraceParser::BraceParser(TokenList tokens, const ExpressionGrammar& grammar,
                          bool optionalSemicolons)
-    : ExpressionParser(std::move(tokens), false, grammar),
-      optionalSemicolons_(optionalSemicolons) {}
+    : ExpressionParser(std::move(tokens), grammar), optionalSemicolons_(optionalSemicolons) {}
 
 Unit BraceParser::ParseUnit() {
   Unit unit;

@@ -24,9 +24,10 @@ enum BracePriority {
   kBracePrefix,
 };
 
-// The expression grammar of c and js, which differ in their literal words and array brackets.
+// The expression grammar of c and js, which differ in their words and array brackets.
 // Only the js lexer produces ===, !==, >>> and >>>=.
-ExpressionGrammar BraceGrammar(std::span<const LiteralWord> literals,
+ExpressionGrammar BraceGrammar(std::span<const char16_t* const> reserved,
+                               std::span<const LiteralWord> literals,
                                std::span<const Brackets> arrayLiterals);
 
 class BraceParser : public ExpressionParser {

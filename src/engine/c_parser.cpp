@@ -28,7 +28,7 @@ const LiteralWord kLiterals[] = {
     {u"nullptr", LiteralWord::Is::Null},
 };
 const Brackets kArrays[] = {{u"[", u"]"}, {u"{", u"}"}};
-const ExpressionGrammar kGrammar = BraceGrammar(kLiterals, kArrays);
+const ExpressionGrammar kGrammar = BraceGrammar(kReserved, kLiterals, kArrays);
 
 class CParser final : public BraceParser {
  public:
@@ -36,10 +36,7 @@ class CParser final : public BraceParser {
 
  private:
   bool IsReserved(const std::u16string& word) const override {
-    for (const char16_t* r : kReserved) {
-      if (word == r) return true;
-    }
-    return IsTypeWord(word);
+    return BraceParser::IsReserved(word) || IsTypeWord(word);
   }
   static bool IsTypeWord(const std::u16string& word) {
     for (const char16_t* t : kTypes) {
@@ -111,11 +108,8 @@ class CParser final : public BraceParser {
           // int a[n] holds the indexes 0..n-1
           ExprPtr size = ParseExpression();
           SourcePos p = size->pos;
-          auto index = std::make_unique<IndexExpr>(
-              d.pos, Name(d.pos, d.name),
-              Binary(p, BinaryOp::Sub, std::move(size), Literal(p, Value(1))));
-          index->depth = index->index->depth + 1;
-          sizing.push_back(Assign(d.pos, std::move(index), Literal(d.pos, Value())));
+          ExprPtr last = Binary(p, BinaryOp::Sub, std::move(size), Literal(p, Value(1)));
+          sizing.push_back(GrowArray(d.pos, d.name, std::move(last)));
         }
         ExpectPunct(u"]");
       }
@@ -212,19 +206,10 @@ class CParser final : public BraceParser {
   }
 };
 
-class CFront final : public FrontEnd {
- public:
-  std::u16string_view Name() const override { return u"c"; }
-  Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
-    CParser parser(LexC(text, options));
-    return parser.ParseUnit();
-  }
-};
-
 }  // namespace
 
 const FrontEnd& CFrontEnd() {
-  static const CFront front;
+  static const GrammarFrontEnd<CParser, LexC> front(u"c");
   return front;
 }
 

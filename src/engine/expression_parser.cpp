@@ -8,9 +8,8 @@ namespace bv::script {
 
 using namespace ast;
 
-ExpressionParser::ExpressionParser(TokenList tokens, bool ignoreCase,
-                                   const ExpressionGrammar& grammar)
-    : ParserBase(std::move(tokens), ignoreCase), grammar_(grammar) {
+ExpressionParser::ExpressionParser(TokenList tokens, const ExpressionGrammar& grammar)
+    : ParserBase(std::move(tokens), grammar.ignoreCase, grammar.reserved), grammar_(grammar) {
   for (const InfixOperator& op : grammar_.infix)
     tightestInfix_ = std::max(tightestInfix_, op.priority);
 }

@@ -65,8 +65,10 @@ struct Brackets {
   const char16_t* close;
 };
 
-// What one grammar's expressions are made of.
+// What one grammar's words and expressions are made of.
 struct ExpressionGrammar {
+  bool ignoreCase = false;  // pascal, basic: words compare ignoring ASCII case
+  std::span<const char16_t* const> reserved;
   std::span<const InfixOperator> infix;
   std::span<const PrefixOperator> prefix;
   std::span<const LiteralWord> literals;
@@ -81,7 +83,7 @@ struct ExpressionGrammar {
 
 class ExpressionParser : public ParserBase {
  protected:
-  ExpressionParser(TokenList tokens, bool ignoreCase, const ExpressionGrammar& grammar);
+  ExpressionParser(TokenList tokens, const ExpressionGrammar& grammar);
 
   // The grammar's whole expression: what parentheses, arguments and indexes hold.
   virtual ast::ExprPtr ParseExpression() = 0;

@@ -24,20 +24,13 @@ const LiteralWord kLiterals[] = {
     {u"undefined", LiteralWord::Is::Empty},
 };
 const Brackets kArrays[] = {{u"[", u"]"}};
-const ExpressionGrammar kGrammar = BraceGrammar(kLiterals, kArrays);
+const ExpressionGrammar kGrammar = BraceGrammar(kReserved, kLiterals, kArrays);
 
 class JsParser final : public BraceParser {
  public:
   explicit JsParser(TokenList tokens) : BraceParser(std::move(tokens), kGrammar, true) {}
 
  private:
-  bool IsReserved(const std::u16string& word) const override {
-    for (const char16_t* r : kReserved) {
-      if (word == r) return true;
-    }
-    return false;
-  }
-
   bool AtVar() const { return IsWord(u"var") || IsWord(u"let") || IsWord(u"const"); }
 
   StmtPtr ParseOwnStatement(SourcePos pos) override {
@@ -141,19 +134,10 @@ class JsParser final : public BraceParser {
   }
 };
 
-class JsFront final : public FrontEnd {
- public:
-  std::u16string_view Name() const override { return u"js"; }
-  Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
-    JsParser parser(LexJs(text, options));
-    return parser.ParseUnit();
-  }
-};
-
 }  // namespace
 
 const FrontEnd& JsFrontEnd() {
-  static const JsFront front;
+  static const GrammarFrontEnd<JsParser, LexJs> front(u"js");
   return front;
 }
 

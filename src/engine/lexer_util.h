@@ -29,8 +29,10 @@ struct ReaderRules {
   bool hexCharCodes = true;          // #$0D next to #13; js takes decimal codes only
 };
 
-// How a backslash-escaped string of the brace grammars reads.
-struct EscapeRules {
+// How a quoted piece of a string literal reads. In every grammar a doubled quote stands for one
+// (template preparation writes quotes so); the brace grammars add backslash escapes.
+struct QuoteRules {
+  bool backslashEscapes = false;   // \n, \xNN, \uNNNN, \" ... (c, js)
   bool controlLetters = false;     // \b \f \v (js); elsewhere the letter itself
   bool lineContinuation = false;   // a backslash before a line break joins the lines (js)
   bool carriageReturnEnds = true;  // a raw CR ends the line, so the string is unterminated
@@ -64,41 +66,34 @@ class SourceReader {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || IsWideBlankChar(c);
   }
   std::u16string ReadIdentifier();
-  // After the caller consumed a prefix ("$", "0x", "&H"): hexadecimal digits.
-  Value ReadHex(SourcePos start);
-  // Digits with an optional fraction and exponent; "1..5" stays an integer followed by "..".
-  Value ReadDecimal(SourcePos start);
-  // '#' followed by decimal digits or '$' and hexadecimal digits.
-  void ReadCharCode(std::u16string& out);
   bool AtCharCode() const {
     return Peek() == '#' && (IsAsciiDigit(Peek(1)) ||
                              (rules_.hexCharCodes && Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
   }
-  // A quoted piece opened by the quote at the cursor, in which a doubled quote stands for one.
-  void ReadDoubledQuoted(std::u16string& out);
-  // The same with backslash escapes (\n, \xNN, \uNNNN, \" ...), as the brace grammars write.
-  void ReadEscapedQuoted(std::u16string& out, const EscapeRules& rules);
   // Blanks, line ends, // and /* */ comments; returns whether a line break was crossed.
   bool SkipBlanksAndSlashComments();
-  // One string literal: quoted pieces (any of `quotes`, read by `readQuoted`) and character codes
-  // written without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
-  template <class ReadQuoted>
-  void ReadJoinedString(std::u16string_view quotes, std::u16string& out, ReadQuoted readQuoted) {
-    for (;;) {
-      if (!AtEnd() && quotes.find(Peek()) != std::u16string_view::npos) {
-        readQuoted(out);
-      } else if (AtCharCode()) {
-        ReadCharCode(out);
-      } else {
-        return;
-      }
-    }
-  }
-  // Consumes the first of `puncts` that stands at the cursor (list longer ones first).
-  bool TakePunct(std::span<const char16_t* const> puncts, std::u16string& out);
+
+  // --- whole tokens, read into t from the cursor
+  void TakeIdentifier(Token& t);
+  // Hexadecimal digits after a prefix of prefixLength characters ("0x", "$", "&H").
+  void TakeHexNumber(Token& t, size_t prefixLength);
+  // Digits with an optional fraction and exponent; "1..5" stays an integer followed by "..".
+  void TakeDecimalNumber(Token& t);
+  // One string literal: quoted pieces (opened by any of `quotes`) and character codes written
+  // without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
+  void TakeString(Token& t, std::u16string_view quotes, const QuoteRules& rules);
+  // The first of `puncts` (longest first) at the cursor; an error when none is there.
+  void TakePunct(Token& t, std::span<const char16_t* const> puncts);
 
  private:
+  Value ReadHex(SourcePos start);
+  Value ReadDecimal(SourcePos start);
+  // A quoted piece opened by the quote at the cursor.
+  void ReadQuoted(std::u16string& out, const QuoteRules& rules);
+  void ReadEscape(std::u16string& out, const QuoteRules& rules, SourcePos start);
   uint32_t ReadEscapeHex(int digits, SourcePos start);
+  // '#' followed by decimal digits or '$' and hexadecimal digits.
+  void ReadCharCode(std::u16string& out);
 
   std::u16string_view text_;
   ParseOptions options_;

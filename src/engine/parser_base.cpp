@@ -8,8 +8,11 @@ namespace bv::script {
 
 using namespace ast;
 
-ParserBase::ParserBase(TokenList tokens, bool ignoreCase)
-    : tokens_(std::move(tokens.tokens)), stop_(std::move(tokens.stop)), ignoreCase_(ignoreCase) {
+ParserBase::ParserBase(TokenList tokens, bool ignoreCase, std::span<const char16_t* const> reserved)
+    : tokens_(std::move(tokens.tokens)),
+      stop_(std::move(tokens.stop)),
+      ignoreCase_(ignoreCase),
+      reserved_(reserved) {
   if (tokens_.empty() || tokens_.back().type != TokenType::End) tokens_.emplace_back();
   if (stop_ && tokens_.size() == 1) throw *stop_;
 }
@@ -18,6 +21,13 @@ ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos, int levels)
     : p_(p), levels_(levels) {
   if (p_.depth_ + levels > kMaxNesting) throw ScriptError(u"Nesting too deep", pos);
   p_.depth_ += levels;
+}
+
+bool ParserBase::IsReserved(const std::u16string& word) const {
+  for (const char16_t* r : reserved_) {
+    if (ignoreCase_ ? SameWord(word, r) : word == r) return true;
+  }
+  return false;
 }
 
 bool ParserBase::IsWordToken(const Token& t, const char16_t* w) const {
@@ -171,6 +181,12 @@ ExprPtr ParserBase::Call(SourcePos pos, const std::u16string& name, std::vector<
   call->args = std::move(args);
   call->depth = depth;
   return call;
+}
+
+StmtPtr ParserBase::GrowArray(SourcePos pos, const std::u16string& name, ExprPtr last) {
+  auto index = std::make_unique<IndexExpr>(pos, Name(pos, name), std::move(last));
+  index->depth = index->index->depth + 1;
+  return Assign(pos, std::move(index), Literal(pos, Value()));
 }
 
 void ParserBase::CheckTarget(const Expr& e) const {

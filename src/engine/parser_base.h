@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@ namespace bv::script {
 
 class ParserBase {
  protected:
-  ParserBase(TokenList tokens, bool ignoreCase);
+  // ignoreCase (pascal, basic): words compare ignoring ASCII case.
+  ParserBase(TokenList tokens, bool ignoreCase, std::span<const char16_t* const> reserved);
   virtual ~ParserBase() = default;
-  virtual bool IsReserved(const std::u16string& word) const = 0;
+  // A word that cannot name a variable or function.
+  virtual bool IsReserved(const std::u16string& word) const;
 
   // Counts toward kMaxNesting while it lives; `levels` is how much this step of the descent
   // costs (see the grammars' operator tables).
@@ -80,6 +83,8 @@ class ParserBase {
   static ast::StmtPtr Declare(SourcePos pos, const std::u16string& name, ast::ExprPtr init);
   static ast::ExprPtr Call(SourcePos pos, const std::u16string& name,
                            std::vector<ast::ExprPtr> args);
+  // name[last] = Empty: the array grows to hold the indexes 0..last.
+  static ast::StmtPtr GrowArray(SourcePos pos, const std::u16string& name, ast::ExprPtr last);
   void CheckTarget(const ast::Expr& e) const;
   // A name no script can write, for values a statement needs to keep (case subjects, bounds).
   std::u16string NewTemp(const char16_t* what);
@@ -125,8 +130,24 @@ class ParserBase {
   std::optional<ScriptError> stop_;
   size_t at_ = 0;
   bool ignoreCase_;
+  std::span<const char16_t* const> reserved_;
   int depth_ = 0;
   int temps_ = 0;
+};
+
+// A grammar's front end: its lexer, then its parser.
+template <class Parser, TokenList (*Lex)(std::u16string_view, const ParseOptions&)>
+class GrammarFrontEnd final : public FrontEnd {
+ public:
+  explicit GrammarFrontEnd(std::u16string_view name) : name_(name) {}
+  std::u16string_view Name() const override { return name_; }
+  ast::Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
+    Parser parser(Lex(text, options));
+    return parser.ParseUnit();
+  }
+
+ private:
+  std::u16string_view name_;
 };
 
 }  // namespace bv::script

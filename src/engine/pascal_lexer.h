@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "engine/front_end.h"
 #include "engine/token.h"
@@ -11,6 +10,6 @@
 namespace bv::script {
 
 // The whole text as tokens, ending with an End token. Throws ScriptError on bad input.
-std::vector<Token> LexPascal(std::u16string_view text, const ParseOptions& options);
+TokenList LexPascal(std::u16string_view text, const ParseOptions& options);
 
 }  // namespace bv::script

@@ -63,7 +63,13 @@ const LiteralWord kLiterals[] = {
 const char16_t* const kMemberAccess[] = {u"."};
 const Brackets kArrays[] = {{u"[", u"]"}};
 
-const ExpressionGrammar kGrammar{kInfix, kPrefixes, kLiterals, kMemberAccess, kArrays, false, 0};
+const ExpressionGrammar kGrammar{.ignoreCase = true,
+                                 .reserved = kReserved,
+                                 .infix = kInfix,
+                                 .prefix = kPrefixes,
+                                 .literals = kLiterals,
+                                 .memberAccess = kMemberAccess,
+                                 .arrayLiterals = kArrays};
 
 // A whole expression costs three levels of the nesting budget, one per priority level of the
 // operators, as it always has.
@@ -71,7 +77,7 @@ constexpr int kExpressionLevels = 3;
 
 class PascalParser final : public ExpressionParser {
  public:
-  explicit PascalParser(TokenList tokens) : ExpressionParser(std::move(tokens), true, kGrammar) {}
+  explicit PascalParser(TokenList tokens) : ExpressionParser(std::move(tokens), kGrammar) {}
 
   Unit ParseUnit() {
     Unit unit;
@@ -100,13 +106,6 @@ class PascalParser final : public ExpressionParser {
     std::u16string name;
     bool isFunction = false;
   };
-
-  bool IsReserved(const std::u16string& word) const override {
-    for (const char16_t* r : kReserved) {
-      if (SameWord(word, r)) return true;
-    }
-    return false;
-  }
 
   bool IsAnyWord(std::initializer_list<const char16_t*> words) const {
     for (const char16_t* w : words) {
@@ -559,19 +558,10 @@ class PascalParser final : public ExpressionParser {
   std::vector<Routine> routines_;
 };
 
-class PascalFront final : public FrontEnd {
- public:
-  std::u16string_view Name() const override { return u"pascal"; }
-  Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
-    PascalParser parser(TokenList{LexPascal(text, options), {}});
-    return parser.ParseUnit();
-  }
-};
-
 }  // namespace
 
 const FrontEnd& PascalFrontEnd() {
-  static const PascalFront front;
+  static const GrammarFrontEnd<PascalParser, LexPascal> front(u"pascal");
   return front;
 }
 
