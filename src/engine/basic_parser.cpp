@@ -83,16 +83,12 @@ const LiteralWord kLiterals[] = {
     {u"vbNullString", LiteralWord::Is::Text, u""},
     {u"vbNewLine", LiteralWord::Is::Text, u"\r\n"},
 };
-const char16_t* const kMemberAccess[] = {u"."};
-const Brackets kArrays[] = {{u"[", u"]"}};
 
 const ExpressionGrammar kGrammar{.ignoreCase = true,
                                  .reserved = kReserved,
                                  .infix = kInfix,
                                  .prefix = kPrefixes,
                                  .literals = kLiterals,
-                                 .memberAccess = kMemberAccess,
-                                 .arrayLiterals = kArrays,
                                  .hasNew = true};
 
 // A whole expression costs two levels of the nesting budget, as it always has.
@@ -138,12 +134,6 @@ class BasicParser final : public ExpressionParser {
     if (AtEnd()) return;
     if (!IsSeparator()) Expected(u"End of line");
     SkipLineEnds();
-  }
-  bool IsAnyWord(std::initializer_list<const char16_t*> words) const {
-    for (const char16_t* w : words) {
-      if (IsWord(w)) return true;
-    }
-    return false;
   }
 
   void Know(const std::u16string& name) { scopes_.back().insert(UpperName(name)); }
@@ -225,11 +215,7 @@ class BasicParser final : public ExpressionParser {
   }
 
   std::u16string ParseType() {
-    if (Cur().type != TokenType::Identifier) Expected(u"Type");
-    std::u16string name = Cur().text;
-    Advance();
-    while (AcceptPunct(u"."))
-      name = ExpectIdentifier();
+    std::u16string name = TakeTypeName();
     if (AcceptPunct(u"(")) {  // Integer() is an array
       ExpectPunct(u")");
       return u"array";
@@ -364,14 +350,8 @@ class BasicParser final : public ExpressionParser {
       AcceptWord(u"dim");
       if (AcceptWord(u"const")) isConst = true;
     }
-    auto block = std::make_unique<BlockStmt>(pos);
-    auto decl = std::make_unique<VarStmt>(pos);
-    decl->isConst = isConst;
     std::vector<StmtPtr> sizing;
-    do {
-      VarDecl d;
-      d.pos = Cur().pos;
-      d.name = ExpectIdentifier();
+    StmtPtr decl = ParseNameList(pos, isConst, [&](VarDecl& d) {
       Know(d.name);
       ExprPtr size;
       if (AcceptPunct(u"(")) {
@@ -390,14 +370,9 @@ class BasicParser final : public ExpressionParser {
         }
       }
       if (AcceptPunct(u"=")) d.init = ParseExpression();
-      if (isConst && !d.init) Expected(u"'='");
       if (size) sizing.push_back(GrowArray(d.pos, d.name, std::move(size)));  // indexes 0..n
-      decl->vars.push_back(std::move(d));
-    } while (AcceptPunct(u","));
-    block->body.push_back(std::move(decl));
-    for (auto& s : sizing)
-      block->body.push_back(std::move(s));
-    return block;
+    });
+    return BlockOf(pos, std::move(decl), std::move(sizing));
   }
 
   // ReDim [Preserve] a(n): a new array of n + 1 items, or the old one grown or cut.

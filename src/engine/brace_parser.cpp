@@ -188,6 +188,20 @@ StmtPtr BraceParser::FinishFor(SourcePos pos, StmtPtr init) {
   return s;
 }
 
+StmtPtr BraceParser::FinishFunction(std::unique_ptr<FunctionStmt> f) {
+  if (!IsPunct(u")")) {
+    do {
+      Param p;
+      ParseParameter(p);
+      if (AcceptPunct(u"=")) p.defaultValue = ParseAssignment();
+      f->params.push_back(std::move(p));
+    } while (AcceptPunct(u","));
+  }
+  ExpectPunct(u")");
+  f->body = ParseBlock();
+  return f;
+}
+
 StmtPtr BraceParser::ParseSwitch() {
   auto s = std::make_unique<SwitchStmt>(Cur().pos);
   Advance();

@@ -45,6 +45,8 @@ class BraceParser : public ExpressionParser {
   ast::ExprPtr ParseCondition();  // ( expression )
   // The rest of for (init; cond; step) body after init.
   ast::StmtPtr FinishFor(SourcePos pos, ast::StmtPtr init);
+  // The rest of a function after "(": its parameters, ")" and its body.
+  ast::StmtPtr FinishFunction(std::unique_ptr<ast::FunctionStmt> f);
 
   ast::ExprPtr ParseExpression() override { return ParseAssignment(); }
   ast::ExprPtr ParseAssignment();
@@ -59,6 +61,8 @@ class BraceParser : public ExpressionParser {
   virtual void ParseCatch(ast::TryStmt& s) = 0;
   // After "case".
   virtual ast::ExprPtr ParseCaseLabel() { return ParseExpression(); }
+  // A parameter up to its default value.
+  virtual void ParseParameter(ast::Param& p) { p.name = ExpectIdentifier(); }
 
   ast::ExprPtr ParseNameReference(SourcePos pos) override;
   bool ParsePostfixOperator(SourcePos pos, ast::ExprPtr& e) override;

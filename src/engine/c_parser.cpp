@@ -94,14 +94,8 @@ class CParser final : public BraceParser {
   }
 
   StmtPtr ParseVariables(SourcePos pos, const std::u16string& type, bool isConst) {
-    auto block = std::make_unique<BlockStmt>(pos);
-    auto decl = std::make_unique<VarStmt>(pos);
-    decl->isConst = isConst;
     std::vector<StmtPtr> sizing;
-    do {
-      VarDecl d;
-      d.pos = Cur().pos;
-      d.name = ExpectIdentifier();
+    StmtPtr decl = ParseNameList(pos, isConst, [&](VarDecl& d) {
       if (AcceptPunct(u"[")) {
         d.init = std::make_unique<ArrayLiteralExpr>(d.pos);
         if (!IsPunct(u"]")) {
@@ -119,14 +113,9 @@ class CParser final : public BraceParser {
       } else if (!d.init) {
         d.init = TypedDefault(d.pos, type);
       }
-      if (isConst && !d.init) Expected(u"'='");
-      decl->vars.push_back(std::move(d));
-    } while (AcceptPunct(u","));
+    });
     if (sizing.empty()) return decl;
-    block->body.push_back(std::move(decl));
-    for (auto& s : sizing)
-      block->body.push_back(std::move(s));
-    return block;
+    return BlockOf(pos, std::move(decl), std::move(sizing));
   }
 
   StmtPtr ParseFunction(SourcePos pos, const std::u16string& type) {
@@ -135,20 +124,15 @@ class CParser final : public BraceParser {
     f->name = ExpectIdentifier();
     ExpectPunct(u"(");
     if (IsWord(u"void") && IsPunctToken(Ahead(1), u")")) Advance();
-    if (!IsPunct(u")")) {
-      do {
-        Param p;
-        if (AtDeclaration()) ParseTypeKeepingRef(p);
-        if (AcceptPunct(u"&")) p.byRef = true;
-        p.name = ExpectIdentifier();
-        if (AcceptPunct(u"[")) ExpectPunct(u"]");
-        if (AcceptPunct(u"=")) p.defaultValue = ParseAssignment();
-        f->params.push_back(std::move(p));
-      } while (AcceptPunct(u","));
-    }
-    ExpectPunct(u")");
-    f->body = ParseBlock();
-    return f;
+    return FinishFunction(std::move(f));
+  }
+
+  // [type [&]] [&]name[[]]
+  void ParseParameter(Param& p) override {
+    if (AtDeclaration()) ParseTypeKeepingRef(p);
+    if (AcceptPunct(u"&")) p.byRef = true;
+    p.name = ExpectIdentifier();
+    if (AcceptPunct(u"[")) ExpectPunct(u"]");
   }
 
   // The type of a parameter; a "&" after it makes a reference (var) parameter.

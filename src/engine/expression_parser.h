@@ -65,6 +65,9 @@ struct Brackets {
   const char16_t* close;
 };
 
+inline constexpr const char16_t* kDot[] = {u"."};
+inline constexpr Brackets kSquareBrackets[] = {{u"[", u"]"}};
+
 // What one grammar's words and expressions are made of.
 struct ExpressionGrammar {
   bool ignoreCase = false;  // pascal, basic: words compare ignoring ASCII case
@@ -72,9 +75,9 @@ struct ExpressionGrammar {
   std::span<const InfixOperator> infix;
   std::span<const PrefixOperator> prefix;
   std::span<const LiteralWord> literals;
-  std::span<const char16_t* const> memberAccess;  // "." (and c's "->")
-  std::span<const Brackets> arrayLiterals;        // [1, 2] (and c's {1, 2})
-  bool hasNew = false;                            // new TClass(args)
+  std::span<const char16_t* const> memberAccess = kDot;       // c adds "->"
+  std::span<const Brackets> arrayLiterals = kSquareBrackets;  // [1, 2]; c adds {1, 2}
+  bool hasNew = false;                                        // new TClass(args)
   // How much of the nesting budget (kMaxNesting) the right operand of a non-logical infix
   // operator costs. Every grammar keeps the count its parser has always had, so the depth at
   // which deep input is refused stays where scripts found it.

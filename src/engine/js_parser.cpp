@@ -23,8 +23,7 @@ const LiteralWord kLiterals[] = {
     {u"null", LiteralWord::Is::Null},
     {u"undefined", LiteralWord::Is::Empty},
 };
-const Brackets kArrays[] = {{u"[", u"]"}};
-const ExpressionGrammar kGrammar = BraceGrammar(kReserved, kLiterals, kArrays);
+const ExpressionGrammar kGrammar = BraceGrammar(kReserved, kLiterals, kSquareBrackets);
 
 class JsParser final : public BraceParser {
  public:
@@ -49,18 +48,12 @@ class JsParser final : public BraceParser {
   }
 
   StmtPtr ParseVar() {
-    auto s = std::make_unique<VarStmt>(Cur().pos);
-    s->isConst = IsWord(u"const");
+    SourcePos pos = Cur().pos;
+    bool isConst = IsWord(u"const");
     Advance();
-    do {
-      VarDecl d;
-      d.pos = Cur().pos;
-      d.name = ExpectIdentifier();
+    return ParseNameList(pos, isConst, [this](VarDecl& d) {
       if (AcceptPunct(u"=")) d.init = ParseAssignment();
-      if (s->isConst && !d.init) Expected(u"'='");
-      s->vars.push_back(std::move(d));
-    } while (AcceptPunct(u","));
-    return s;
+    });
   }
 
   StmtPtr ParseFunction() {
@@ -68,17 +61,7 @@ class JsParser final : public BraceParser {
     Advance();
     f->name = ExpectIdentifier();
     ExpectPunct(u"(");
-    if (!IsPunct(u")")) {
-      do {
-        Param p;
-        p.name = ExpectIdentifier();
-        if (AcceptPunct(u"=")) p.defaultValue = ParseAssignment();
-        f->params.push_back(std::move(p));
-      } while (AcceptPunct(u","));
-    }
-    ExpectPunct(u")");
-    f->body = ParseBlock();
-    return f;
+    return FinishFunction(std::move(f));
   }
 
   // for (init; cond; step) or for ([var] name in array)

@@ -35,6 +35,10 @@ bool ParserBase::IsWordToken(const Token& t, const char16_t* w) const {
   return ignoreCase_ ? SameWord(t.text, w) : t.text == w;
 }
 
+bool ParserBase::IsAnyWord(std::initializer_list<const char16_t*> words) const {
+  return std::any_of(words.begin(), words.end(), [this](const char16_t* w) { return IsWord(w); });
+}
+
 bool ParserBase::AcceptPunct(const char16_t* p) {
   if (!IsPunct(p)) return false;
   Advance();
@@ -59,6 +63,15 @@ std::u16string ParserBase::ExpectIdentifier() {
   if (!IsIdentifier()) Expected(u"Identifier");
   std::u16string name = Cur().text;
   Advance();
+  return name;
+}
+
+std::u16string ParserBase::TakeTypeName() {
+  if (Cur().type != TokenType::Identifier) Expected(u"Type");
+  std::u16string name = Cur().text;
+  Advance();
+  while (AcceptPunct(u"."))
+    name = ExpectIdentifier();
   return name;
 }
 
@@ -181,6 +194,14 @@ ExprPtr ParserBase::Call(SourcePos pos, const std::u16string& name, std::vector<
   call->args = std::move(args);
   call->depth = depth;
   return call;
+}
+
+StmtPtr ParserBase::BlockOf(SourcePos pos, StmtPtr first, std::vector<StmtPtr> others) {
+  auto block = std::make_unique<BlockStmt>(pos);
+  block->body.push_back(std::move(first));
+  for (auto& s : others)
+    block->body.push_back(std::move(s));
+  return block;
 }
 
 StmtPtr ParserBase::GrowArray(SourcePos pos, const std::u16string& name, ExprPtr last) {

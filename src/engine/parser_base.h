@@ -3,6 +3,7 @@
 // lower to (case chains, counted loops, hidden temporaries).
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,7 @@ class ParserBase {
     return t.type == TokenType::Punct && t.text == p;
   }
   bool IsWordToken(const Token& t, const char16_t* w) const;
+  bool IsAnyWord(std::initializer_list<const char16_t*> words) const;
   bool AcceptPunct(const char16_t* p);
   bool AcceptWord(const char16_t* w);
   void ExpectPunct(const char16_t* p);
@@ -64,6 +66,25 @@ class ParserBase {
   }
   [[noreturn]] void Fail(const std::u16string& message) const;
   [[noreturn]] void Expected(const char16_t* what) const;
+  // A type's name, consumed; of Unit.TType the last part.
+  std::u16string TakeTypeName();
+
+  // name, name ...: one declaration of several names. `readRest` reads what follows each
+  // name (array size, type, starting value); a constant must end up with a value.
+  template <class ReadRest>
+  std::unique_ptr<ast::VarStmt> ParseNameList(SourcePos pos, bool isConst, ReadRest readRest) {
+    auto decl = std::make_unique<ast::VarStmt>(pos);
+    decl->isConst = isConst;
+    do {
+      ast::VarDecl d;
+      d.pos = Cur().pos;
+      d.name = ExpectIdentifier();
+      readRest(d);
+      if (isConst && !d.init) Expected(u"'='");
+      decl->vars.push_back(std::move(d));
+    } while (AcceptPunct(u","));
+    return decl;
+  }
 
   // --- tree builders
   static int Deeper(const ast::Expr& e) { return e.depth + 1; }
@@ -83,6 +104,8 @@ class ParserBase {
   static ast::StmtPtr Declare(SourcePos pos, const std::u16string& name, ast::ExprPtr init);
   static ast::ExprPtr Call(SourcePos pos, const std::u16string& name,
                            std::vector<ast::ExprPtr> args);
+  // A block of first, then the others.
+  static ast::StmtPtr BlockOf(SourcePos pos, ast::StmtPtr first, std::vector<ast::StmtPtr> others);
   // name[last] = Empty: the array grows to hold the indexes 0..last.
   static ast::StmtPtr GrowArray(SourcePos pos, const std::u16string& name, ast::ExprPtr last);
   void CheckTarget(const ast::Expr& e) const;

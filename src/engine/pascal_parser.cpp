@@ -60,16 +60,12 @@ const LiteralWord kLiterals[] = {
     {u"false", LiteralWord::Is::False},
     {u"nil", LiteralWord::Is::Null},
 };
-const char16_t* const kMemberAccess[] = {u"."};
-const Brackets kArrays[] = {{u"[", u"]"}};
 
 const ExpressionGrammar kGrammar{.ignoreCase = true,
                                  .reserved = kReserved,
                                  .infix = kInfix,
                                  .prefix = kPrefixes,
-                                 .literals = kLiterals,
-                                 .memberAccess = kMemberAccess,
-                                 .arrayLiterals = kArrays};
+                                 .literals = kLiterals};
 
 // A whole expression costs three levels of the nesting budget, one per priority level of the
 // operators, as it always has.
@@ -106,13 +102,6 @@ class PascalParser final : public ExpressionParser {
     std::u16string name;
     bool isFunction = false;
   };
-
-  bool IsAnyWord(std::initializer_list<const char16_t*> words) const {
-    for (const char16_t* w : words) {
-      if (IsWord(w)) return true;
-    }
-    return false;
-  }
 
   // --- declarations: uses, var, const, procedures and functions. False when none is next.
   bool ParseDeclarations(std::vector<StmtPtr>& out) {
@@ -198,11 +187,7 @@ class PascalParser final : public ExpressionParser {
       ParseType();
       return u"array";
     }
-    if (Cur().type != TokenType::Identifier) Expected(u"Type");
-    std::u16string name = Cur().text;
-    Advance();
-    while (AcceptPunct(u"."))
-      name = ExpectIdentifier();
+    std::u16string name = TakeTypeName();
     if (SameWord(name, u"string") && AcceptPunct(u"[")) {  // string[20]
       ParseExpression();
       ExpectPunct(u"]");
