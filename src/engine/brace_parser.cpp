@@ -8,37 +8,52 @@ namespace {
 
 using namespace ast;
 
-const InfixOperator kInfix[] = {
-    LogicalInfix(u"||", false, kBraceOr, LogicalOp::Or, false),
-    LogicalInfix(u"&&", false, kBraceAnd, LogicalOp::And, false),
-    Infix(u"|", kBraceBitOr, BinaryOp::BitOr),
-    Infix(u"^", kBraceBitXor, BinaryOp::BitXor),
-    Infix(u"&", kBraceBitAnd, BinaryOp::BitAnd),
-    Infix(u"==", kBraceEquality, BinaryOp::Eq),
-    Infix(u"!=", kBraceEquality, BinaryOp::Ne),
-    Infix(u"===", kBraceEquality, BinaryOp::StrictEq),
-    Infix(u"!==", kBraceEquality, BinaryOp::StrictNe),
-    Infix(u"<", kBraceRelation, BinaryOp::Lt),
-    Infix(u"<=", kBraceRelation, BinaryOp::Le),
-    Infix(u">", kBraceRelation, BinaryOp::Gt),
-    Infix(u">=", kBraceRelation, BinaryOp::Ge),
-    Infix(u"<<", kBraceShift, BinaryOp::Shl),
-    Infix(u">>", kBraceShift, BinaryOp::Shr),
-    Infix(u">>>", kBraceShift, BinaryOp::UShr),
-    Infix(u"+", kBraceAdditive, BinaryOp::Add),
-    Infix(u"-", kBraceAdditive, BinaryOp::Sub),
-    Infix(u"*", kBraceMultiplicative, BinaryOp::Mul),
-    Infix(u"/", kBraceMultiplicative, BinaryOp::Div),
-    Infix(u"%", kBraceMultiplicative, BinaryOp::Mod),
+// Priorities, loosest first.
+enum Priority {
+  kOr = 1,
+  kAnd,
+  kBitOr,
+  kBitXor,
+  kBitAnd,
+  kEquality,
+  kRelation,
+  kShift,
+  kAdditive,
+  kMultiplicative,
+  kPrefix,
 };
 
-const PrefixOperator kPrefix[] = {
-    Prefix(u"-", false, kBracePrefix, UnaryOp::Negate),
-    Prefix(u"+", false, kBracePrefix, UnaryOp::Plus),
-    Prefix(u"!", false, kBracePrefix, UnaryOp::Not),
-    Prefix(u"~", false, kBracePrefix, UnaryOp::BitNot),
-    {u"++", false, kBracePrefix, PrefixOperator::Builds::Increment},
-    {u"--", false, kBracePrefix, PrefixOperator::Builds::Decrement},
+const InfixOperator kInfix[] = {
+    LogicalInfix(u"||", false, kOr, LogicalOp::Or, false),
+    LogicalInfix(u"&&", false, kAnd, LogicalOp::And, false),
+    Infix(u"|", kBitOr, BinaryOp::BitOr),
+    Infix(u"^", kBitXor, BinaryOp::BitXor),
+    Infix(u"&", kBitAnd, BinaryOp::BitAnd),
+    Infix(u"==", kEquality, BinaryOp::Eq),
+    Infix(u"!=", kEquality, BinaryOp::Ne),
+    Infix(u"===", kEquality, BinaryOp::StrictEq),
+    Infix(u"!==", kEquality, BinaryOp::StrictNe),
+    Infix(u"<", kRelation, BinaryOp::Lt),
+    Infix(u"<=", kRelation, BinaryOp::Le),
+    Infix(u">", kRelation, BinaryOp::Gt),
+    Infix(u">=", kRelation, BinaryOp::Ge),
+    Infix(u"<<", kShift, BinaryOp::Shl),
+    Infix(u">>", kShift, BinaryOp::Shr),
+    Infix(u">>>", kShift, BinaryOp::UShr),
+    Infix(u"+", kAdditive, BinaryOp::Add),
+    Infix(u"-", kAdditive, BinaryOp::Sub),
+    Infix(u"*", kMultiplicative, BinaryOp::Mul),
+    Infix(u"/", kMultiplicative, BinaryOp::Div),
+    Infix(u"%", kMultiplicative, BinaryOp::Mod),
+};
+
+const PrefixOperator kPrefixes[] = {
+    Prefix(u"-", false, kPrefix, UnaryOp::Negate),
+    Prefix(u"+", false, kPrefix, UnaryOp::Plus),
+    Prefix(u"!", false, kPrefix, UnaryOp::Not),
+    Prefix(u"~", false, kPrefix, UnaryOp::BitNot),
+    {u"++", false, kPrefix, PrefixOperator::Builds::Increment},
+    {u"--", false, kPrefix, PrefixOperator::Builds::Decrement},
 };
 
 const char16_t* const kMemberAccess[] = {u".", u"->"};  // only the c lexer produces "->"
@@ -61,7 +76,7 @@ ExpressionGrammar BraceGrammar(std::span<const char16_t* const> reserved,
                                std::span<const Brackets> arrayLiterals) {
   return {.reserved = reserved,
           .infix = kInfix,
-          .prefix = kPrefix,
+          .prefix = kPrefixes,
           .literals = literals,
           .memberAccess = kMemberAccess,
           .arrayLiterals = arrayLiterals,
@@ -266,7 +281,7 @@ ExprPtr BraceParser::ParseAssignment() {
 }
 
 ExprPtr BraceParser::ParseConditional() {
-  ExprPtr cond = ParseOperators(0, 1);
+  ExprPtr cond = ParseOperators(0, 1);  // the operators cost one level, as each operand does
   if (!IsPunct(u"?")) return cond;
   SourcePos pos = Cur().pos;
   Advance();

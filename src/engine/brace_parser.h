@@ -9,21 +9,6 @@
 
 namespace bv::script {
 
-// Priorities of the brace grammars' operators, loosest first.
-enum BracePriority {
-  kBraceOr = 1,
-  kBraceAnd,
-  kBraceBitOr,
-  kBraceBitXor,
-  kBraceBitAnd,
-  kBraceEquality,
-  kBraceRelation,
-  kBraceShift,
-  kBraceAdditive,
-  kBraceMultiplicative,
-  kBracePrefix,
-};
-
 // The expression grammar of c and js, which differ in their words and array brackets.
 // Only the js lexer produces ===, !==, >>> and >>>=.
 ExpressionGrammar BraceGrammar(std::span<const char16_t* const> reserved,

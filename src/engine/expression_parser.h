@@ -38,7 +38,7 @@ constexpr InfixOperator LogicalInfix(const char16_t* token, bool isWord, int pri
 // above every infix priority ("-", "not" in pascal) takes a single term, while basic's "not"
 // takes a whole comparison. It is only read where such a term or comparison may begin.
 struct PrefixOperator {
-  enum class Builds { Unary, Increment, Decrement, Refused };
+  enum class Builds { Unary, Increment, Decrement, Refused /* an error naming the operator */ };
   const char16_t* token;
   bool isWord;
   int priority;
@@ -79,8 +79,8 @@ struct ExpressionGrammar {
   std::span<const Brackets> arrayLiterals = kSquareBrackets;  // [1, 2]; c adds {1, 2}
   bool hasNew = false;                                        // new TClass(args)
   // How much of the nesting budget (kMaxNesting) the right operand of a non-logical infix
-  // operator costs. Every grammar keeps the count its parser has always had, so the depth at
-  // which deep input is refused stays where scripts found it.
+  // operator costs: one in js and c, none in pascal and basic, which charge a whole expression
+  // instead. Changing it moves the depth at which the grammar refuses deeply nested input.
   int infixOperandLevels = 0;
 };
 
@@ -98,7 +98,8 @@ class ExpressionParser : public ParserBase {
   ast::ExprPtr ParsePrefixed();
   // A primary followed by members, indexes, calls and the grammar's postfix operators.
   ast::ExprPtr ParsePostfix();
-  virtual ast::ExprPtr ParsePrimary();
+  // A literal, a name, new TClass(...), (expression) or an array literal.
+  ast::ExprPtr ParsePrimary();
 
   // --- hooks
   // After "[": the index part of a[i]; one index by default.

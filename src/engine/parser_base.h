@@ -43,6 +43,7 @@ class ParserBase {
     return at_ + n < tokens_.size() ? tokens_[at_ + n] : tokens_.back();
   }
   const Token& Previous() const { return tokens_[at_ - 1]; }
+  // Raises the lexer's kept error (see TokenList) on reaching the place where it stopped.
   void Advance() {
     if (at_ + 1 == tokens_.size()) return;
     ++at_;
