@@ -38,13 +38,12 @@ const BraceDialect kJs{kJsPuncts,
                         .carriageReturnEnds = false},
                        false};
 
-class BraceLexer {
+class BraceLexer final : public TokenSource {
  public:
   BraceLexer(std::u16string_view text, const ParseOptions& options, const BraceDialect& dialect)
       : in_(text, options, dialect.reader), dialect_(dialect) {}
 
-  // The next token; End at the end of the text.
-  Token Next() {
+  Token Next() override {
     Token t;
     t.newlineBefore = in_.SkipBlanksAndSlashComments();
     t.pos = in_.Here();
@@ -76,30 +75,20 @@ class BraceLexer {
   const BraceDialect& dialect_;
 };
 
-void LexInto(BraceLexer& lexer, TokenList& out) {
-  do {
-    out.tokens.push_back(lexer.Next());
-  } while (out.tokens.back().type != TokenType::End);
-}
-
 }  // namespace
 
 TokenList LexC(std::u16string_view text, const ParseOptions& options) {
   BraceLexer lexer(text, options, kC);
   TokenList out;
-  LexInto(lexer, out);
+  do {
+    out.tokens.push_back(lexer.Next());
+  } while (out.tokens.back().type != TokenType::End);
   return out;
 }
 
 TokenList LexJs(std::u16string_view text, const ParseOptions& options) {
-  BraceLexer lexer(text, options, kJs);
   TokenList out;
-  try {
-    LexInto(lexer, out);
-  } catch (const ScriptError& e) {
-    out.stop = e;
-    out.tokens.emplace_back();  // where the reading stopped
-  }
+  out.source = std::make_unique<BraceLexer>(text, options, kJs);
   return out;
 }
 

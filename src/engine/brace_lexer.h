@@ -11,9 +11,9 @@
 
 namespace bv::script {
 
-// Throws ScriptError on bad input.
+// The whole text; throws ScriptError on bad input.
 TokenList LexC(std::u16string_view text, const ParseOptions& options);
-// Keeps its first error in the list's `stop` instead of throwing it.
+// A source that reads as the parser goes; the text must outlive it.
 TokenList LexJs(std::u16string_view text, const ParseOptions& options);
 
 }  // namespace bv::script

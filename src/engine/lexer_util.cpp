@@ -14,10 +14,7 @@ bool IsWideBlankChar(char16_t c) {
 bool SameWord(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char16_t>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char16_t>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
@@ -101,6 +98,7 @@ void SourceReader::TakeString(Token& t, std::u16string_view quotes, const QuoteR
 
 void SourceReader::TakePunct(Token& t, std::span<const char16_t* const> puncts) {
   for (const char16_t* p : puncts) {
+    if (p[0] != Peek()) continue;
     const std::u16string_view punct(p);
     if (!StartsWith(punct)) continue;
     t.type = TokenType::Punct;

@@ -19,6 +19,9 @@ inline bool IsAsciiDigit(char16_t c) {
 inline bool IsAsciiHexDigit(char16_t c) {
   return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+inline char16_t AsciiLower(char16_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c - 'A' + 'a') : c;
+}
 bool IsWideBlankChar(char16_t c);
 // ASCII letters compared ignoring case; keywords of pascal and basic are ASCII.
 bool SameWord(std::u16string_view a, std::u16string_view b);

@@ -10,11 +10,14 @@ using namespace ast;
 
 ParserBase::ParserBase(TokenList tokens, bool ignoreCase, std::span<const char16_t* const> reserved)
     : tokens_(std::move(tokens.tokens)),
-      stop_(std::move(tokens.stop)),
+      source_(std::move(tokens.source)),
       ignoreCase_(ignoreCase),
       reserved_(reserved) {
-  if (tokens_.empty() || tokens_.back().type != TokenType::End) tokens_.emplace_back();
-  if (stop_ && tokens_.size() == 1) throw *stop_;
+  if (source_) {
+    tokens_.assign(1, source_->Next());
+  } else if (tokens_.empty() || tokens_.back().type != TokenType::End) {
+    tokens_.emplace_back();
+  }
 }
 
 ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos, int levels)
@@ -23,16 +26,18 @@ ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos, int levels)
   p_.depth_ += levels;
 }
 
+bool ParserBase::IsSameWord(const std::u16string& word, const char16_t* w) const {
+  if (!ignoreCase_) return word[0] == w[0] && word == w;
+  return AsciiLower(word[0]) == AsciiLower(w[0]) && SameWord(word, w);
+}
+
 bool ParserBase::IsReserved(const std::u16string& word) const {
-  for (const char16_t* r : reserved_) {
-    if (ignoreCase_ ? SameWord(word, r) : word == r) return true;
-  }
-  return false;
+  return std::any_of(reserved_.begin(), reserved_.end(),
+                     [&](const char16_t* r) { return IsSameWord(word, r); });
 }
 
 bool ParserBase::IsWordToken(const Token& t, const char16_t* w) const {
-  if (t.type != TokenType::Identifier) return false;
-  return ignoreCase_ ? SameWord(t.text, w) : t.text == w;
+  return t.type == TokenType::Identifier && IsSameWord(t.text, w);
 }
 
 bool ParserBase::IsAnyWord(std::initializer_list<const char16_t*> words) const {

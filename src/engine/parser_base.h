@@ -4,7 +4,7 @@
 #pragma once
 
 #include <initializer_list>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,21 +39,23 @@ class ParserBase {
 
   // --- token cursor
   const Token& Cur() const { return tokens_[at_]; }
+  // Ahead and Previous need the whole lexed text (not a TokenSource).
   const Token& Ahead(size_t n) const {
     return at_ + n < tokens_.size() ? tokens_[at_ + n] : tokens_.back();
   }
   const Token& Previous() const { return tokens_[at_ - 1]; }
-  // Raises the lexer's kept error (see TokenList) on reaching the place where it stopped.
   void Advance() {
-    if (at_ + 1 == tokens_.size()) return;
-    ++at_;
-    if (stop_ && at_ + 1 == tokens_.size()) throw *stop_;
+    if (source_) {
+      if (!AtEnd()) tokens_[0] = source_->Next();
+    } else if (at_ + 1 < tokens_.size()) {
+      ++at_;
+    }
   }
   bool AtEnd() const { return Cur().type == TokenType::End; }
   bool IsPunct(const char16_t* p) const { return IsPunctToken(Cur(), p); }
   bool IsWord(const char16_t* w) const { return IsWordToken(Cur(), w); }
   static bool IsPunctToken(const Token& t, const char16_t* p) {
-    return t.type == TokenType::Punct && t.text == p;
+    return t.type == TokenType::Punct && t.text[0] == p[0] && t.text == p;
   }
   bool IsWordToken(const Token& t, const char16_t* w) const;
   bool IsAnyWord(std::initializer_list<const char16_t*> words) const;
@@ -150,8 +152,11 @@ class ParserBase {
   const std::u16string* CaughtAlias(const std::u16string& name) const;
 
  private:
+  // The first letters are compared first: most words differ there.
+  bool IsSameWord(const std::u16string& word, const char16_t* w) const;
+
   std::vector<Token> tokens_;
-  std::optional<ScriptError> stop_;
+  std::unique_ptr<TokenSource> source_;
   size_t at_ = 0;
   bool ignoreCase_;
   std::span<const char16_t* const> reserved_;

@@ -1,7 +1,7 @@
 // The token every grammar's lexer produces and its parser reads.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,12 +20,19 @@ struct Token {
   bool newlineBefore = false;
 };
 
-// A lexed text, ending with an End token. The js grammar reports errors in reading order, as a
-// reader that lexes only as far as the parser got would: its lexer keeps its first error in
-// `stop`, and the parser raises it when it reaches the End token that stands in that place.
+// A lexer read one token at a time.
+class TokenSource {
+ public:
+  virtual ~TokenSource() = default;
+  virtual Token Next() = 0;  // End at the end of the text, again and again
+};
+
+// The tokens a parser reads: the whole lexed text, ending with an End token, or a source read
+// one token ahead. The js grammar reads from a source, so its errors show in reading order: a
+// syntax error is reported before a bad character further on.
 struct TokenList {
   std::vector<Token> tokens;
-  std::optional<ScriptError> stop;
+  std::unique_ptr<TokenSource> source;  // when set, tokens holds only the current token
 };
 
 }  // namespace bv::script
