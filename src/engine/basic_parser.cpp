@@ -91,7 +91,8 @@ const ExpressionGrammar kGrammar{.ignoreCase = true,
                                  .literals = kLiterals,
                                  .hasNew = true};
 
-// A whole expression costs two levels of the nesting budget, as it always has.
+// A whole expression costs two levels of the nesting budget (kMaxNesting); changing it moves
+// the depth at which basic refuses deep nesting.
 constexpr int kExpressionLevels = 2;
 
 class BasicParser final : public ExpressionParser {

@@ -67,8 +67,8 @@ const ExpressionGrammar kGrammar{.ignoreCase = true,
                                  .prefix = kPrefixes,
                                  .literals = kLiterals};
 
-// A whole expression costs three levels of the nesting budget, one per priority level of the
-// operators, as it always has.
+// A whole expression costs three levels of the nesting budget (kMaxNesting), one per priority
+// level of the operators; changing it moves the depth at which pascal refuses deep nesting.
 constexpr int kExpressionLevels = 3;
 
 class PascalParser final : public ExpressionParser {
