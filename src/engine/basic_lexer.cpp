@@ -16,7 +16,7 @@ class BasicLexer {
  public:
   BasicLexer(std::u16string_view text, const ParseOptions& options) : in_(text, options) {}
 
-  std::vector<Token> Run() {
+  TokenList Run() {
     std::vector<Token> out;
     for (;;) {
       SkipBlanks();
@@ -24,7 +24,7 @@ class BasicLexer {
       t.pos = in_.Here();
       if (in_.AtEnd()) {
         out.push_back(std::move(t));
-        return out;
+        return {std::move(out), {}};
       }
       char16_t c = in_.Peek();
       if (c == '\n' || c == '\'') {
@@ -89,35 +89,16 @@ class BasicLexer {
   }
 
   void ReadToken(Token& t) {
-    char16_t c = in_.Peek();
-    if (in_.IsIdentStart(c)) {
-      t.type = TokenType::Identifier;
-      t.text = in_.ReadIdentifier();
-      return;
-    }
+    const char16_t c = in_.Peek();
+    if (in_.IsIdentStart(c)) return in_.TakeIdentifier(t);
     if (IsAsciiDigit(c) || (c == '.' && IsAsciiDigit(in_.Peek(1)))) {
-      t.type = TokenType::Number;
-      t.number = in_.ReadDecimal(t.pos);
-      return;
+      return in_.TakeDecimalNumber(t);
     }
     if (c == '&' && (in_.Peek(1) == 'H' || in_.Peek(1) == 'h') && IsAsciiHexDigit(in_.Peek(2))) {
-      in_.Advance();
-      in_.Advance();
-      t.type = TokenType::Number;
-      t.number = in_.ReadHex(t.pos);
-      return;
+      return in_.TakeHexNumber(t, 2);
     }
-    if (c == '"' || in_.AtCharCode()) {
-      t.type = TokenType::String;
-      in_.ReadJoinedString(u"\"", t.text,
-                           [this](std::u16string& out) { in_.ReadDoubledQuoted(out); });
-      return;
-    }
-    if (in_.TakePunct(kPuncts, t.text)) {
-      t.type = TokenType::Punct;
-      return;
-    }
-    in_.Fail("Unexpected character", t.pos);
+    if (c == '"' || in_.AtCharCode()) return in_.TakeString(t, u"\"", {});
+    in_.TakePunct(t, kPuncts);
   }
 
   SourceReader in_;
@@ -126,7 +107,7 @@ class BasicLexer {
 
 }  // namespace
 
-std::vector<Token> LexBasic(std::u16string_view text, const ParseOptions& options) {
+TokenList LexBasic(std::u16string_view text, const ParseOptions& options) {
   return BasicLexer(text, options).Run();
 }
 

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "engine/front_end.h"
-#include "engine/js_lexer.h"
+#include "engine/token.h"
 
 namespace bv::script {
 
-std::vector<Token> LexBasic(std::u16string_view text, const ParseOptions& options);
+TokenList LexBasic(std::u16string_view text, const ParseOptions& options);
 
 }  // namespace bv::script

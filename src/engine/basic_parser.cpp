@@ -6,10 +6,10 @@
 #include <unordered_set>
 
 #include "engine/basic_lexer.h"
+#include "engine/expression_parser.h"
 #include "engine/front_end.h"
 #include "engine/lexer_util.h"
 #include "engine/names.h"
-#include "engine/parser_base.h"
 
 namespace bv::script {
 
@@ -27,18 +27,77 @@ const char16_t* const kReserved[] = {
     u"wend",   u"while",    u"xor",     u"let",   u"null",     u"empty",
 };
 
-struct NamedText {
-  const char16_t* name;
-  const char16_t* text;
-};
-const NamedText kTextConstants[] = {
-    {u"vbCrLf", u"\r\n"}, {u"vbCr", u"\r"},       {u"vbLf", u"\n"},
-    {u"vbTab", u"\t"},    {u"vbNullString", u""}, {u"vbNewLine", u"\r\n"},
+// Priorities, loosest first. "not" negates a whole comparison; "-" takes a single term.
+enum Priority {
+  kXor = 1,
+  kOr,
+  kAnd,
+  kNot,
+  kComparison,
+  kConcat,
+  kAdditive,
+  kMod,
+  kIntDiv,
+  kMultiplicative,
+  kPrefix,
 };
 
-class BasicParser final : public ParserBase {
+const InfixOperator kInfix[] = {
+    LogicalInfix(u"xor", true, kXor, LogicalOp::Xor, true),
+    LogicalInfix(u"or", true, kOr, LogicalOp::Or, true),
+    LogicalInfix(u"orelse", true, kOr, LogicalOp::Or, false),
+    LogicalInfix(u"and", true, kAnd, LogicalOp::And, true),
+    LogicalInfix(u"andalso", true, kAnd, LogicalOp::And, false),
+    Infix(u"=", kComparison, BinaryOp::Eq),
+    Infix(u"<>", kComparison, BinaryOp::Ne),
+    Infix(u"<", kComparison, BinaryOp::Lt),
+    Infix(u"<=", kComparison, BinaryOp::Le),
+    Infix(u">", kComparison, BinaryOp::Gt),
+    Infix(u">=", kComparison, BinaryOp::Ge),
+    {u"&", false, kConcat, InfixOperator::Builds::Concat},
+    Infix(u"+", kAdditive, BinaryOp::Add),
+    Infix(u"-", kAdditive, BinaryOp::Sub),
+    InfixWord(u"mod", kMod, BinaryOp::Mod),
+    Infix(u"\\", kIntDiv, BinaryOp::IntDiv),
+    Infix(u"*", kMultiplicative, BinaryOp::Mul),
+    Infix(u"/", kMultiplicative, BinaryOp::Div),
+};
+
+const PrefixOperator kPrefixes[] = {
+    Prefix(u"not", true, kNot, UnaryOp::Not, true),
+    Prefix(u"-", false, kPrefix, UnaryOp::Negate),
+    Prefix(u"+", false, kPrefix, UnaryOp::Plus),
+    {u"^", false, kPrefix, PrefixOperator::Builds::Refused},
+};
+
+const LiteralWord kLiterals[] = {
+    {u"true", LiteralWord::Is::True},
+    {u"false", LiteralWord::Is::False},
+    {u"nothing", LiteralWord::Is::Null},
+    {u"null", LiteralWord::Is::Null},
+    {u"empty", LiteralWord::Is::Empty},
+    {u"vbCrLf", LiteralWord::Is::Text, u"\r\n"},
+    {u"vbCr", LiteralWord::Is::Text, u"\r"},
+    {u"vbLf", LiteralWord::Is::Text, u"\n"},
+    {u"vbTab", LiteralWord::Is::Text, u"\t"},
+    {u"vbNullString", LiteralWord::Is::Text, u""},
+    {u"vbNewLine", LiteralWord::Is::Text, u"\r\n"},
+};
+
+const ExpressionGrammar kGrammar{.ignoreCase = true,
+                                 .reserved = kReserved,
+                                 .infix = kInfix,
+                                 .prefix = kPrefixes,
+                                 .literals = kLiterals,
+                                 .hasNew = true};
+
+// A whole expression costs two levels of the nesting budget (kMaxNesting); changing it moves
+// the depth at which basic refuses deep nesting.
+constexpr int kExpressionLevels = 2;
+
+class BasicParser final : public ExpressionParser {
  public:
-  explicit BasicParser(std::vector<Token> tokens) : ParserBase(std::move(tokens), true) {
+  explicit BasicParser(TokenList tokens) : ExpressionParser(std::move(tokens), kGrammar) {
     scopes_.emplace_back();
   }
 
@@ -64,13 +123,6 @@ class BasicParser final : public ParserBase {
     std::u16string result;  // hidden local of a Function; empty for a Sub
   };
 
-  bool IsReserved(const std::u16string& word) const override {
-    for (const char16_t* r : kReserved) {
-      if (SameWord(word, r)) return true;
-    }
-    return false;
-  }
-
   // ":" separates statements on a line; ";" is taken too, as template preparation ends its
   // output statements with it.
   bool IsSeparator() const { return IsPunct(u"\n") || IsPunct(u":") || IsPunct(u";"); }
@@ -83,12 +135,6 @@ class BasicParser final : public ParserBase {
     if (AtEnd()) return;
     if (!IsSeparator()) Expected(u"End of line");
     SkipLineEnds();
-  }
-  bool IsAnyWord(std::initializer_list<const char16_t*> words) const {
-    for (const char16_t* w : words) {
-      if (IsWord(w)) return true;
-    }
-    return false;
   }
 
   void Know(const std::u16string& name) { scopes_.back().insert(UpperName(name)); }
@@ -170,11 +216,7 @@ class BasicParser final : public ParserBase {
   }
 
   std::u16string ParseType() {
-    if (Cur().type != TokenType::Identifier) Expected(u"Type");
-    std::u16string name = Cur().text;
-    Advance();
-    while (AcceptPunct(u"."))
-      name = ExpectIdentifier();
+    std::u16string name = TakeTypeName();
     if (AcceptPunct(u"(")) {  // Integer() is an array
       ExpectPunct(u")");
       return u"array";
@@ -211,8 +253,8 @@ class BasicParser final : public ParserBase {
       }
       if (AcceptWord(u"throw") || AcceptWord(u"raise")) {
         if (AtLineEnd()) {
-          if (catches_.empty()) Fail(u"'Throw' without an exception outside 'Catch'");
-          return std::make_unique<ThrowStmt>(pos, Name(pos, catches_.back()));
+          if (caught_.empty()) Fail(u"'Throw' without an exception outside 'Catch'");
+          return std::make_unique<ThrowStmt>(pos, Name(pos, caught_.back().hidden));
         }
         return std::make_unique<ThrowStmt>(pos, ParseExpression());
       }
@@ -253,7 +295,10 @@ class BasicParser final : public ParserBase {
         bool concat = std::u16string_view(punct) == u"&=";
         Advance();
         ExprPtr value = ParseExpression();
-        if (concat) value = Concat(value->pos, Literal(value->pos, Value(u"")), std::move(value));
+        if (concat) {
+          SourcePos at = value->pos;
+          value = Concat(at, Literal(at, Value(u"")), std::move(value));
+        }
         auto a = std::make_unique<AssignExpr>(pos, ResultTarget(std::move(e)), std::move(value));
         a->compound = true;
         a->op = op;
@@ -306,14 +351,8 @@ class BasicParser final : public ParserBase {
       AcceptWord(u"dim");
       if (AcceptWord(u"const")) isConst = true;
     }
-    auto block = std::make_unique<BlockStmt>(pos);
-    auto decl = std::make_unique<VarStmt>(pos);
-    decl->isConst = isConst;
     std::vector<StmtPtr> sizing;
-    do {
-      VarDecl d;
-      d.pos = Cur().pos;
-      d.name = ExpectIdentifier();
+    StmtPtr decl = ParseNameList(pos, isConst, [&](VarDecl& d) {
       Know(d.name);
       ExprPtr size;
       if (AcceptPunct(u"(")) {
@@ -332,19 +371,9 @@ class BasicParser final : public ParserBase {
         }
       }
       if (AcceptPunct(u"=")) d.init = ParseExpression();
-      if (isConst && !d.init) Expected(u"'='");
-      if (size) {
-        // Dim a(n) holds the indexes 0..n
-        auto index = std::make_unique<IndexExpr>(d.pos, Name(d.pos, d.name), std::move(size));
-        index->depth = index->index->depth + 1;
-        sizing.push_back(Assign(d.pos, std::move(index), Literal(d.pos, Value())));
-      }
-      decl->vars.push_back(std::move(d));
-    } while (AcceptPunct(u","));
-    block->body.push_back(std::move(decl));
-    for (auto& s : sizing)
-      block->body.push_back(std::move(s));
-    return block;
+      if (size) sizing.push_back(GrowArray(d.pos, d.name, std::move(size)));  // indexes 0..n
+    });
+    return BlockOf(pos, std::move(decl), std::move(sizing));
   }
 
   // ReDim [Preserve] a(n): a new array of n + 1 items, or the old one grown or cut.
@@ -358,9 +387,7 @@ class BasicParser final : public ParserBase {
     auto block = std::make_unique<BlockStmt>(pos);
     block->body.push_back(
         Assign(namePos, Name(namePos, name), std::make_unique<ArrayLiteralExpr>(namePos)));
-    auto index = std::make_unique<IndexExpr>(namePos, Name(namePos, name), std::move(size));
-    index->depth = index->index->depth + 1;
-    block->body.push_back(Assign(namePos, std::move(index), Literal(namePos, Value())));
+    block->body.push_back(GrowArray(namePos, name, std::move(size)));
     return block;
   }
 
@@ -478,7 +505,7 @@ class BasicParser final : public ParserBase {
         if (AcceptWord(u"is")) {
           label.kind = CaseLabel::Kind::Compare;
           label.compare = ParseComparison();
-          label.value = ParseConcat();
+          label.value = ParseOperators(kComparison, 0);
         } else {
           label.value = ParseExpression();
           if (AcceptWord(u"to")) {
@@ -496,13 +523,10 @@ class BasicParser final : public ParserBase {
   }
 
   BinaryOp ParseComparison() {
-    static const std::pair<const char16_t*, BinaryOp> kOps[] = {
-        {u"=", BinaryOp::Eq},  {u"<>", BinaryOp::Ne}, {u"<", BinaryOp::Lt},
-        {u"<=", BinaryOp::Le}, {u">", BinaryOp::Gt},  {u">=", BinaryOp::Ge}};
-    for (const auto& [punct, op] : kOps) {
-      if (AcceptPunct(punct)) return op;
-    }
-    Expected(u"Comparison");
+    const InfixOperator* op = InfixAt();
+    if (!op || op->priority != kComparison) Expected(u"Comparison");
+    Advance();
+    return op->binary;
   }
 
   StmtPtr ParseTry() {
@@ -511,16 +535,14 @@ class BasicParser final : public ParserBase {
     s->body = ParseBlock({u"end", u"catch", u"finally"});
     if (AcceptWord(u"catch")) {
       s->catchName = NewTemp(u"exception");
+      std::u16string alias;
       if (IsIdentifier()) {
-        aliases_.push_back({ExpectIdentifier(), s->catchName});
+        alias = ExpectIdentifier();
         if (AcceptWord(u"as")) ParseType();
-      } else {
-        aliases_.push_back({u"", s->catchName});
       }
-      catches_.push_back(s->catchName);
+      caught_.push_back({s->catchName, alias});
       s->handler = ParseBlock({u"end", u"finally"});
-      catches_.pop_back();
-      aliases_.pop_back();
+      caught_.pop_back();
     }
     if (AcceptWord(u"finally")) s->finalizer = ParseBlock({u"end"});
     if (!s->handler && !s->finalizer) Expected(u"'Catch' or 'Finally'");
@@ -544,163 +566,13 @@ class BasicParser final : public ParserBase {
     return s;
   }
 
-  // --- expressions, lowest first: Xor, Or/OrElse, And/AndAlso, Not, comparisons, &, + -,
-  // Mod, \, * /, unary minus
-  ExprPtr ParseExpression() {
-    DepthGuard guard(*this, Cur().pos);
-    ExprPtr left = ParseOr();
-    while (IsWord(u"xor")) {
-      SourcePos pos = Cur().pos;
-      Advance();
-      left = Logical(pos, LogicalOp::Xor, std::move(left), ParseOr(), true);
-    }
-    return left;
-  }
+  // --- expressions
+  ExprPtr ParseExpression() override { return ParseOperators(0, kExpressionLevels); }
 
-  ExprPtr ParseOr() {
-    ExprPtr left = ParseAnd();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptWord(u"or")) {
-        left = Logical(pos, LogicalOp::Or, std::move(left), ParseAnd(), true);
-      } else if (AcceptWord(u"orelse")) {
-        left = Logical(pos, LogicalOp::Or, std::move(left), ParseAnd(), false);
-      } else {
-        return left;
-      }
-    }
-  }
-
-  ExprPtr ParseAnd() {
-    ExprPtr left = ParseNot();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptWord(u"and")) {
-        left = Logical(pos, LogicalOp::And, std::move(left), ParseNot(), true);
-      } else if (AcceptWord(u"andalso")) {
-        left = Logical(pos, LogicalOp::And, std::move(left), ParseNot(), false);
-      } else {
-        return left;
-      }
-    }
-  }
-
-  ExprPtr ParseNot() {
-    DepthGuard guard(*this, Cur().pos);
-    SourcePos pos = Cur().pos;
-    if (AcceptWord(u"not")) {
-      ExprPtr e = Unary(pos, UnaryOp::Not, ParseNot());
-      static_cast<UnaryExpr&>(*e).bitwiseOnNumbers = true;
-      return e;
-    }
-    return ParseRelation();
-  }
-
-  ExprPtr ParseRelation() {
-    ExprPtr left = ParseConcat();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (!(IsPunct(u"=") || IsPunct(u"<>") || IsPunct(u"<") || IsPunct(u"<=") || IsPunct(u">") ||
-            IsPunct(u">="))) {
-        return left;
-      }
-      BinaryOp op = ParseComparison();
-      left = Binary(pos, op, std::move(left), ParseConcat());
-    }
-  }
-
-  // a & b: both operands as text
-  ExprPtr Concat(SourcePos pos, ExprPtr left, ExprPtr right) {
-    bool leftIsText =
-        left->kind == ExprKind::Literal && static_cast<LiteralExpr&>(*left).value.IsString();
-    if (!leftIsText) left = Binary(pos, BinaryOp::Add, Literal(pos, Value(u"")), std::move(left));
-    return Binary(pos, BinaryOp::Add, std::move(left), std::move(right));
-  }
-
-  ExprPtr ParseConcat() {
-    ExprPtr left = ParseAdditive();
-    bool text = false;
-    while (IsPunct(u"&")) {
-      SourcePos pos = Cur().pos;
-      Advance();
-      ExprPtr right = ParseAdditive();
-      if (text) {
-        left = Binary(pos, BinaryOp::Add, std::move(left), std::move(right));
-      } else {
-        left = Concat(pos, std::move(left), std::move(right));
-        text = true;
-      }
-    }
-    return left;
-  }
-
-  ExprPtr ParseAdditive() {
-    ExprPtr left = ParseMod();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptPunct(u"+")) {
-        left = Binary(pos, BinaryOp::Add, std::move(left), ParseMod());
-      } else if (AcceptPunct(u"-")) {
-        left = Binary(pos, BinaryOp::Sub, std::move(left), ParseMod());
-      } else {
-        return left;
-      }
-    }
-  }
-
-  ExprPtr ParseMod() {
-    ExprPtr left = ParseIntDiv();
-    while (IsWord(u"mod")) {
-      SourcePos pos = Cur().pos;
-      Advance();
-      left = Binary(pos, BinaryOp::Mod, std::move(left), ParseIntDiv());
-    }
-    return left;
-  }
-
-  ExprPtr ParseIntDiv() {
-    ExprPtr left = ParseMultiplicative();
-    while (IsPunct(u"\\")) {
-      SourcePos pos = Cur().pos;
-      Advance();
-      left = Binary(pos, BinaryOp::IntDiv, std::move(left), ParseMultiplicative());
-    }
-    return left;
-  }
-
-  ExprPtr ParseMultiplicative() {
-    ExprPtr left = ParseUnary();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptPunct(u"*")) {
-        left = Binary(pos, BinaryOp::Mul, std::move(left), ParseUnary());
-      } else if (AcceptPunct(u"/")) {
-        left = Binary(pos, BinaryOp::Div, std::move(left), ParseUnary());
-      } else {
-        return left;
-      }
-    }
-  }
-
-  ExprPtr ParseUnary() {
-    DepthGuard guard(*this, Cur().pos);
-    SourcePos pos = Cur().pos;
-    if (AcceptPunct(u"-")) return Unary(pos, UnaryOp::Negate, ParseUnary());
-    if (AcceptPunct(u"+")) return Unary(pos, UnaryOp::Plus, ParseUnary());
-    if (IsPunct(u"^")) Fail(u"'^' is not supported");
-    return ParsePostfix();
-  }
-
-  std::vector<ExprPtr> ParseArgs(const char16_t* close, int& depth) {
-    std::vector<ExprPtr> args;
-    if (!IsPunct(close)) {
-      do {
-        args.push_back(ParseExpression());
-        depth = std::max(depth, Deeper(*args.back()));
-      } while (AcceptPunct(u","));
-    }
-    ExpectPunct(close);
-    return args;
+  // a[i, j] is a[i][j]
+  ExprPtr ParseIndexSuffix(SourcePos pos, ExprPtr e) override {
+    int depth = 0;
+    return Indexed(pos, std::move(e), ParseArgs(u"]", depth));
   }
 
   ExprPtr Indexed(SourcePos pos, ExprPtr e, std::vector<ExprPtr> indexes) {
@@ -713,127 +585,30 @@ class BasicParser final : public ParserBase {
     return e;
   }
 
-  ExprPtr ParsePostfix() {
-    ExprPtr e = ParsePrimary();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptPunct(u".")) {
-        if (Cur().type != TokenType::Identifier) Expected(u"Identifier");
-        std::u16string member = Cur().text;
-        Advance();
-        if (e->kind == ExprKind::Name && SameWord(member, u"Message") &&
-            IsCatchName(static_cast<NameExpr&>(*e).name)) {
-          continue;  // e.Message of Catch e: the message the handler holds
-        }
-        int depth = Deeper(*e);
-        e = std::make_unique<MemberExpr>(pos, std::move(e), member);
-        e->depth = depth;
-      } else if (AcceptPunct(u"[")) {
-        int depth = 0;
-        e = Indexed(pos, std::move(e), ParseArgs(u"]", depth));
-      } else if (IsPunct(u"(")) {
-        bool isVariable = (e->kind == ExprKind::Name && Knows(static_cast<NameExpr&>(*e).name)) ||
-                          e->kind == ExprKind::Index;
-        Advance();
-        int depth = Deeper(*e);
-        if (isVariable) {
-          e = Indexed(pos, std::move(e), ParseArgs(u")", depth));
-        } else {
-          if (e->kind != ExprKind::Name && e->kind != ExprKind::Member) {
-            Fail(u"Only functions and methods can be called");
-          }
-          auto call = std::make_unique<CallExpr>(e->pos, std::move(e));
-          call->args = ParseArgs(u")", depth);
-          call->depth = depth;
-          e = std::move(call);
-        }
-      } else {
-        break;
-      }
-      if (e->depth > kMaxNesting) Fail(u"Nesting too deep");
+  // a(i) indexes a variable or parameter declared so far and calls anything else.
+  ExprPtr ParseCallSuffix(SourcePos pos, ExprPtr e) override {
+    bool isVariable = (e->kind == ExprKind::Name && Knows(static_cast<NameExpr&>(*e).name)) ||
+                      e->kind == ExprKind::Index;
+    Advance();
+    int depth = Deeper(*e);
+    if (isVariable) return Indexed(pos, std::move(e), ParseArgs(u")", depth));
+    if (e->kind != ExprKind::Name && e->kind != ExprKind::Member) {
+      Fail(u"Only functions and methods can be called");
     }
-    return e;
-  }
-
-  bool IsCatchName(const std::u16string& name) const {
-    return std::find(catches_.begin(), catches_.end(), name) != catches_.end();
-  }
-
-  ExprPtr ParseNew(SourcePos pos) {
-    auto e = std::make_unique<NewExpr>(pos, ExpectIdentifier());
-    int depth = 1;
-    if (AcceptPunct(u"(")) e->args = ParseArgs(u")", depth);
-    e->depth = depth + 1;
-    return e;
-  }
-
-  ExprPtr ParsePrimary() {
-    SourcePos pos = Cur().pos;
-    switch (Cur().type) {
-      case TokenType::Number:
-      case TokenType::String:
-        return TakeLiteral();
-      case TokenType::Identifier: {
-        if (AcceptWord(u"true")) return Literal(pos, Value(true));
-        if (AcceptWord(u"false")) return Literal(pos, Value(false));
-        if (AcceptWord(u"nothing") || AcceptWord(u"null")) {
-          return Literal(pos, Value::NullValue());
-        }
-        if (AcceptWord(u"empty")) return Literal(pos, Value());
-        if (AcceptWord(u"new")) return ParseNew(pos);
-        if (IsReserved(Cur().text)) break;
-        for (const auto& c : kTextConstants) {
-          if (IsWord(c.name)) {
-            Advance();
-            return Literal(pos, Value(c.text));
-          }
-        }
-        std::u16string name = Cur().text;
-        Advance();
-        for (auto a = aliases_.rbegin(); a != aliases_.rend(); ++a) {
-          if (!a->first.empty() && SameWord(a->first, name)) return Name(pos, a->second);
-        }
-        return Name(pos, name);
-      }
-      case TokenType::Punct:
-        if (AcceptPunct(u"(")) {
-          ExprPtr inner = ParseExpression();
-          ExpectPunct(u")");
-          return inner;
-        }
-        if (AcceptPunct(u"[")) {
-          auto arr = std::make_unique<ArrayLiteralExpr>(pos);
-          int depth = 1;
-          arr->items = ParseArgs(u"]", depth);
-          arr->depth = depth;
-          return arr;
-        }
-        break;
-      case TokenType::End:
-        break;
-    }
-    Expected(u"Expression");
+    auto call = std::make_unique<CallExpr>(e->pos, std::move(e));
+    call->args = ParseArgs(u")", depth);
+    call->depth = depth;
+    return call;
   }
 
   std::vector<std::unordered_set<std::u16string>> scopes_;  // front: globals; back: current
   std::vector<Routine> routines_;
-  std::vector<std::u16string> catches_;
-  std::vector<std::pair<std::u16string, std::u16string>> aliases_;  // Catch e -> hidden name
-};
-
-class BasicFront final : public FrontEnd {
- public:
-  std::u16string_view Name() const override { return u"basic"; }
-  Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
-    BasicParser parser(LexBasic(text, options));
-    return parser.ParseUnit();
-  }
 };
 
 }  // namespace
 
 const FrontEnd& BasicFrontEnd() {
-  static const BasicFront front;
+  static const GrammarFrontEnd<BasicParser, LexBasic> front(u"basic");
   return front;
 }
 

@@ -14,10 +14,7 @@ bool IsWideBlankChar(char16_t c) {
 bool SameWord(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char16_t>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char16_t>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
@@ -28,6 +25,7 @@ void SourceReader::Fail(const char* message, SourcePos at) const {
 
 bool SourceReader::IsIdentStart(char16_t c) const {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
+  if (c == '$') return rules_.dollarInIdentifiers;
   return options_.extendedCharset && c >= 0x80 && !IsWideBlankChar(c);
 }
 
@@ -36,6 +34,80 @@ std::u16string SourceReader::ReadIdentifier() {
   while (!AtEnd() && IsIdentPart(Peek()))
     Advance();
   return std::u16string(text_.substr(start, pos_ - start));
+}
+
+bool SourceReader::SkipBlanksAndSlashComments() {
+  bool newline = false;
+  while (!AtEnd()) {
+    const char16_t c = Peek();
+    if (c == '\n') {
+      newline = true;
+      Advance();
+    } else if (IsBlank(c)) {
+      Advance();
+    } else if (c == '/' && Peek(1) == '/') {
+      while (!AtEnd() && Peek() != '\n')
+        Advance();
+    } else if (c == '/' && Peek(1) == '*') {
+      const SourcePos start = Here();
+      Advance();
+      Advance();
+      while (!StartsWith(u"*/")) {
+        if (AtEnd()) Fail("Unterminated comment", start);
+        if (Peek() == '\n') newline = true;
+        Advance();
+      }
+      Advance();
+      Advance();
+    } else {
+      break;
+    }
+  }
+  return newline;
+}
+
+void SourceReader::TakeIdentifier(Token& t) {
+  t.type = TokenType::Identifier;
+  t.text = ReadIdentifier();
+}
+
+void SourceReader::TakeHexNumber(Token& t, size_t prefixLength) {
+  for (size_t i = 0; i < prefixLength; ++i)
+    Advance();
+  t.type = TokenType::Number;
+  t.number = ReadHex(t.pos);
+}
+
+void SourceReader::TakeDecimalNumber(Token& t) {
+  t.type = TokenType::Number;
+  t.number = ReadDecimal(t.pos);
+}
+
+void SourceReader::TakeString(Token& t, std::u16string_view quotes, const QuoteRules& rules) {
+  t.type = TokenType::String;
+  for (;;) {
+    if (!AtEnd() && quotes.find(Peek()) != std::u16string_view::npos) {
+      ReadQuoted(t.text, rules);
+    } else if (AtCharCode()) {
+      ReadCharCode(t.text);
+    } else {
+      return;
+    }
+  }
+}
+
+void SourceReader::TakePunct(Token& t, std::span<const char16_t* const> puncts) {
+  for (const char16_t* p : puncts) {
+    if (p[0] != Peek()) continue;
+    const std::u16string_view punct(p);
+    if (!StartsWith(punct)) continue;
+    t.type = TokenType::Punct;
+    t.text = punct;
+    for (size_t i = 0; i < punct.size(); ++i)
+      Advance();
+    return;
+  }
+  Fail("Unexpected character", t.pos);
 }
 
 Value SourceReader::ReadHex(SourcePos start) {
@@ -87,39 +159,90 @@ Value SourceReader::ReadDecimal(SourcePos start) {
   return Value(d);
 }
 
-void SourceReader::ReadDoubledQuoted(std::u16string& out) {
+void SourceReader::ReadQuoted(std::u16string& out, const QuoteRules& rules) {
   const SourcePos start = Here();
   const char16_t quote = Peek();
   Advance();
   for (;;) {
-    if (AtEnd() || Peek() == '\n' || Peek() == '\r') Fail("Unterminated string", start);
+    if (AtEnd() || Peek() == '\n' || (Peek() == '\r' && rules.carriageReturnEnds)) {
+      Fail("Unterminated string", start);
+    }
     const char16_t c = Peek();
     Advance();
     if (c == quote) {
       if (Peek() != quote) return;
       Advance();
+      out.push_back(c);
+    } else if (c == '\\' && rules.backslashEscapes) {
+      ReadEscape(out, rules, start);
+    } else {
+      out.push_back(c);
     }
-    out.push_back(c);
   }
 }
 
-bool SourceReader::TakePunct(std::span<const char16_t* const> puncts, std::u16string& out) {
-  for (const char16_t* p : puncts) {
-    const std::u16string_view punct(p);
-    if (!StartsWith(punct)) continue;
-    out = punct;
-    for (size_t i = 0; i < punct.size(); ++i)
-      Advance();
-    return true;
+void SourceReader::ReadEscape(std::u16string& out, const QuoteRules& rules, SourcePos start) {
+  if (AtEnd()) Fail("Unterminated string", start);
+  const char16_t e = Peek();
+  Advance();
+  switch (e) {
+    case 'n':
+      out.push_back('\n');
+      break;
+    case 'r':
+      out.push_back('\r');
+      break;
+    case 't':
+      out.push_back('\t');
+      break;
+    case '0':
+      out.push_back('\0');
+      break;
+    case 'b':
+      out.push_back(rules.controlLetters ? u'\b' : e);
+      break;
+    case 'f':
+      out.push_back(rules.controlLetters ? u'\f' : e);
+      break;
+    case 'v':
+      out.push_back(rules.controlLetters ? u'\v' : e);
+      break;
+    case '\r':
+    case '\n':
+      if (!rules.lineContinuation) {
+        out.push_back(e);
+      } else if (e == '\r' && Peek() == '\n') {
+        Advance();
+      }
+      break;
+    case 'x':
+      out.push_back(static_cast<char16_t>(ReadEscapeHex(2, start)));
+      break;
+    case 'u':
+      out.push_back(static_cast<char16_t>(ReadEscapeHex(4, start)));
+      break;
+    default:
+      out.push_back(e);
+      break;
   }
-  return false;
+}
+
+uint32_t SourceReader::ReadEscapeHex(int digits, SourcePos start) {
+  uint32_t code = 0;
+  for (int i = 0; i < digits; ++i) {
+    const char16_t h = Peek();
+    if (!IsAsciiHexDigit(h)) Fail("Invalid escape sequence", start);
+    code = code * 16 + (IsAsciiDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
+    Advance();
+  }
+  return code;
 }
 
 void SourceReader::ReadCharCode(std::u16string& out) {
   SourcePos start = Here();
   Advance();  // '#'
   uint32_t code = 0;
-  bool hex = Peek() == '$';
+  bool hex = rules_.hexCharCodes && Peek() == '$';
   if (hex) Advance();
   if (!(hex ? IsAsciiHexDigit(Peek()) : IsAsciiDigit(Peek())))
     Fail("Invalid character code", start);

@@ -1,6 +1,6 @@
-// Character reading shared by the pascal, c and basic lexers: positions, identifiers, numbers
-// and the #NNN character codes that every grammar accepts next to its string literals (template
-// preparation writes line breaks as "..."+#13#10"...").
+// Character reading shared by the four lexers: positions, identifiers, numbers, comments, quoted
+// strings and the #NNN character codes that every grammar accepts next to its string literals
+// (template preparation writes line breaks as "..."+#13#10"...").
 #pragma once
 
 #include <span>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/front_end.h"
-#include "engine/js_lexer.h"
+#include "engine/token.h"
 #include "engine/value.h"
 
 namespace bv::script {
@@ -19,14 +19,32 @@ inline bool IsAsciiDigit(char16_t c) {
 inline bool IsAsciiHexDigit(char16_t c) {
   return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+inline char16_t AsciiLower(char16_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c - 'A' + 'a') : c;
+}
 bool IsWideBlankChar(char16_t c);
 // ASCII letters compared ignoring case; keywords of pascal and basic are ASCII.
 bool SameWord(std::u16string_view a, std::u16string_view b);
 
+// Where the grammars' characters differ.
+struct ReaderRules {
+  bool dollarInIdentifiers = false;  // js: "$" is a letter
+  bool hexCharCodes = true;          // #$0D next to #13; js takes decimal codes only
+};
+
+// How a quoted piece of a string literal reads. In every grammar a doubled quote stands for one
+// (template preparation writes quotes so); the brace grammars add backslash escapes.
+struct QuoteRules {
+  bool backslashEscapes = false;   // \n, \xNN, \uNNNN, \" ... (c, js)
+  bool controlLetters = false;     // \b \f \v (js); elsewhere the letter itself
+  bool lineContinuation = false;   // a backslash before a line break joins the lines (js)
+  bool carriageReturnEnds = true;  // a raw CR ends the line, so the string is unterminated
+};
+
 class SourceReader {
  public:
-  SourceReader(std::u16string_view text, const ParseOptions& options)
-      : text_(text), options_(options) {}
+  SourceReader(std::u16string_view text, const ParseOptions& options, ReaderRules rules = {})
+      : text_(text), options_(options), rules_(rules) {}
 
   char16_t Peek(size_t ahead = 0) const {
     return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : u'\0';
@@ -51,37 +69,38 @@ class SourceReader {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || IsWideBlankChar(c);
   }
   std::u16string ReadIdentifier();
-  // After the caller consumed a prefix ("$", "0x", "&H"): hexadecimal digits.
-  Value ReadHex(SourcePos start);
-  // Digits with an optional fraction and exponent; "1..5" stays an integer followed by "..".
-  Value ReadDecimal(SourcePos start);
-  // '#' followed by decimal digits or '$' and hexadecimal digits.
-  void ReadCharCode(std::u16string& out);
   bool AtCharCode() const {
-    return Peek() == '#' && (IsAsciiDigit(Peek(1)) || (Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
+    return Peek() == '#' && (IsAsciiDigit(Peek(1)) ||
+                             (rules_.hexCharCodes && Peek(1) == '$' && IsAsciiHexDigit(Peek(2))));
   }
-  // A quoted piece opened by the quote at the cursor, in which a doubled quote stands for one.
-  void ReadDoubledQuoted(std::u16string& out);
-  // One string literal: quoted pieces (any of `quotes`, read by `readQuoted`) and character codes
-  // written without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
-  template <class ReadQuoted>
-  void ReadJoinedString(std::u16string_view quotes, std::u16string& out, ReadQuoted readQuoted) {
-    for (;;) {
-      if (!AtEnd() && quotes.find(Peek()) != std::u16string_view::npos) {
-        readQuoted(out);
-      } else if (AtCharCode()) {
-        ReadCharCode(out);
-      } else {
-        return;
-      }
-    }
-  }
-  // Consumes the first of `puncts` that stands at the cursor (list longer ones first).
-  bool TakePunct(std::span<const char16_t* const> puncts, std::u16string& out);
+  // Blanks, line ends, // and /* */ comments; returns whether a line break was crossed.
+  bool SkipBlanksAndSlashComments();
+
+  // --- whole tokens, read into t from the cursor
+  void TakeIdentifier(Token& t);
+  // Hexadecimal digits after a prefix of prefixLength characters ("0x", "$", "&H").
+  void TakeHexNumber(Token& t, size_t prefixLength);
+  // Digits with an optional fraction and exponent; "1..5" stays an integer followed by "..".
+  void TakeDecimalNumber(Token& t);
+  // One string literal: quoted pieces (opened by any of `quotes`) and character codes written
+  // without blanks between them, as 'a'#13#10'b'. Template preparation relies on it.
+  void TakeString(Token& t, std::u16string_view quotes, const QuoteRules& rules);
+  // The first of `puncts` (longest first) at the cursor; an error when none is there.
+  void TakePunct(Token& t, std::span<const char16_t* const> puncts);
 
  private:
+  Value ReadHex(SourcePos start);
+  Value ReadDecimal(SourcePos start);
+  // A quoted piece opened by the quote at the cursor.
+  void ReadQuoted(std::u16string& out, const QuoteRules& rules);
+  void ReadEscape(std::u16string& out, const QuoteRules& rules, SourcePos start);
+  uint32_t ReadEscapeHex(int digits, SourcePos start);
+  // '#' followed by decimal digits or '$' and hexadecimal digits.
+  void ReadCharCode(std::u16string& out);
+
   std::u16string_view text_;
   ParseOptions options_;
+  ReaderRules rules_;
   size_t pos_ = 0;
   int32_t line_ = 1;
   int32_t col_ = 1;

@@ -8,21 +8,40 @@ namespace bv::script {
 
 using namespace ast;
 
-ParserBase::ParserBase(std::vector<Token> tokens, bool ignoreCase)
-    : tokens_(std::move(tokens)), ignoreCase_(ignoreCase) {
-  if (tokens_.empty() || tokens_.back().type != TokenType::End) tokens_.emplace_back();
-}
-
-ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos) : p_(p) {
-  if (++p_.depth_ > kMaxNesting) {
-    --p_.depth_;
-    throw ScriptError(u"Nesting too deep", pos);
+ParserBase::ParserBase(TokenList tokens, bool ignoreCase, std::span<const char16_t* const> reserved)
+    : tokens_(std::move(tokens.tokens)),
+      source_(std::move(tokens.source)),
+      ignoreCase_(ignoreCase),
+      reserved_(reserved) {
+  if (source_) {
+    tokens_.assign(1, source_->Next());
+  } else if (tokens_.empty() || tokens_.back().type != TokenType::End) {
+    tokens_.emplace_back();
   }
 }
 
+ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos, int levels)
+    : p_(p), levels_(levels) {
+  if (p_.depth_ + levels > kMaxNesting) throw ScriptError(u"Nesting too deep", pos);
+  p_.depth_ += levels;
+}
+
+bool ParserBase::IsSameWord(const std::u16string& word, const char16_t* w) const {
+  if (!ignoreCase_) return word[0] == w[0] && word == w;
+  return AsciiLower(word[0]) == AsciiLower(w[0]) && SameWord(word, w);
+}
+
+bool ParserBase::IsReserved(const std::u16string& word) const {
+  return std::any_of(reserved_.begin(), reserved_.end(),
+                     [&](const char16_t* r) { return IsSameWord(word, r); });
+}
+
 bool ParserBase::IsWordToken(const Token& t, const char16_t* w) const {
-  if (t.type != TokenType::Identifier) return false;
-  return ignoreCase_ ? SameWord(t.text, w) : t.text == w;
+  return t.type == TokenType::Identifier && IsSameWord(t.text, w);
+}
+
+bool ParserBase::IsAnyWord(std::initializer_list<const char16_t*> words) const {
+  return std::any_of(words.begin(), words.end(), [this](const char16_t* w) { return IsWord(w); });
 }
 
 bool ParserBase::AcceptPunct(const char16_t* p) {
@@ -49,6 +68,15 @@ std::u16string ParserBase::ExpectIdentifier() {
   if (!IsIdentifier()) Expected(u"Identifier");
   std::u16string name = Cur().text;
   Advance();
+  return name;
+}
+
+std::u16string ParserBase::TakeTypeName() {
+  if (Cur().type != TokenType::Identifier) Expected(u"Type");
+  std::u16string name = Cur().text;
+  Advance();
+  while (AcceptPunct(u"."))
+    name = ExpectIdentifier();
   return name;
 }
 
@@ -107,6 +135,13 @@ ExprPtr ParserBase::Unary(SourcePos pos, UnaryOp op, ExprPtr operand) {
   return e;
 }
 
+ExprPtr ParserBase::Concat(SourcePos pos, ExprPtr left, ExprPtr right) {
+  bool leftIsText =
+      left->kind == ExprKind::Literal && static_cast<LiteralExpr&>(*left).value.IsString();
+  if (!leftIsText) left = Binary(pos, BinaryOp::Add, Literal(pos, Value(u"")), std::move(left));
+  return Binary(pos, BinaryOp::Add, std::move(left), std::move(right));
+}
+
 ExprPtr ParserBase::Name(SourcePos pos, const std::u16string& name) {
   return std::make_unique<NameExpr>(pos, name);
 }
@@ -120,6 +155,13 @@ ExprPtr ParserBase::TakeLiteral() {
   ExprPtr e = Literal(t.pos, t.type == TokenType::Number ? t.number : Value(t.text));
   Advance();
   return e;
+}
+
+StmtPtr ParserBase::TakeImport(SourcePos pos) {
+  if (Cur().type != TokenType::String) Expected(u"Unit name");
+  auto s = std::make_unique<ImportStmt>(pos, Cur().text);
+  Advance();
+  return s;
 }
 
 StmtPtr ParserBase::Assign(SourcePos pos, ExprPtr target, ExprPtr value) {
@@ -159,10 +201,36 @@ ExprPtr ParserBase::Call(SourcePos pos, const std::u16string& name, std::vector<
   return call;
 }
 
+StmtPtr ParserBase::BlockOf(SourcePos pos, StmtPtr first, std::vector<StmtPtr> others) {
+  auto block = std::make_unique<BlockStmt>(pos);
+  block->body.push_back(std::move(first));
+  for (auto& s : others)
+    block->body.push_back(std::move(s));
+  return block;
+}
+
+StmtPtr ParserBase::GrowArray(SourcePos pos, const std::u16string& name, ExprPtr last) {
+  auto index = std::make_unique<IndexExpr>(pos, Name(pos, name), std::move(last));
+  index->depth = index->index->depth + 1;
+  return Assign(pos, std::move(index), Literal(pos, Value()));
+}
+
 void ParserBase::CheckTarget(const Expr& e) const {
   if (e.kind != ExprKind::Name && e.kind != ExprKind::Member && e.kind != ExprKind::Index) {
     throw ScriptError(u"Left side cannot be assigned to", e.pos);
   }
+}
+
+bool ParserBase::IsCaught(const std::u16string& name) const {
+  return std::any_of(caught_.begin(), caught_.end(),
+                     [&](const Caught& c) { return c.hidden == name; });
+}
+
+const std::u16string* ParserBase::CaughtAlias(const std::u16string& name) const {
+  for (auto c = caught_.rbegin(); c != caught_.rend(); ++c) {
+    if (!c->alias.empty() && SameWord(c->alias, name)) return &c->hidden;
+  }
+  return nullptr;
 }
 
 std::u16string ParserBase::NewTemp(const char16_t* what) {

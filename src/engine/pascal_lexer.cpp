@@ -16,7 +16,7 @@ class PascalLexer {
  public:
   PascalLexer(std::u16string_view text, const ParseOptions& options) : in_(text, options) {}
 
-  std::vector<Token> Run() {
+  TokenList Run() {
     std::vector<Token> out;
     for (;;) {
       SkipBlanksAndComments();
@@ -24,7 +24,7 @@ class PascalLexer {
       t.pos = in_.Here();
       if (in_.AtEnd()) {
         out.push_back(std::move(t));
-        return out;
+        return {std::move(out), {}};
       }
       ReadToken(t);
       out.push_back(std::move(t));
@@ -63,34 +63,12 @@ class PascalLexer {
   }
 
   void ReadToken(Token& t) {
-    char16_t c = in_.Peek();
-    if (in_.IsIdentStart(c)) {
-      t.type = TokenType::Identifier;
-      t.text = in_.ReadIdentifier();
-      return;
-    }
-    if (IsAsciiDigit(c)) {
-      t.type = TokenType::Number;
-      t.number = in_.ReadDecimal(t.pos);
-      return;
-    }
-    if (c == '$') {
-      in_.Advance();
-      t.type = TokenType::Number;
-      t.number = in_.ReadHex(t.pos);
-      return;
-    }
-    if (c == '\'' || in_.AtCharCode()) {
-      t.type = TokenType::String;
-      in_.ReadJoinedString(u"'", t.text,
-                           [this](std::u16string& out) { in_.ReadDoubledQuoted(out); });
-      return;
-    }
-    if (in_.TakePunct(kPuncts, t.text)) {
-      t.type = TokenType::Punct;
-      return;
-    }
-    in_.Fail("Unexpected character", t.pos);
+    const char16_t c = in_.Peek();
+    if (in_.IsIdentStart(c)) return in_.TakeIdentifier(t);
+    if (IsAsciiDigit(c)) return in_.TakeDecimalNumber(t);
+    if (c == '$') return in_.TakeHexNumber(t, 1);
+    if (c == '\'' || in_.AtCharCode()) return in_.TakeString(t, u"'", {});
+    in_.TakePunct(t, kPuncts);
   }
 
   SourceReader in_;
@@ -98,7 +76,7 @@ class PascalLexer {
 
 }  // namespace
 
-std::vector<Token> LexPascal(std::u16string_view text, const ParseOptions& options) {
+TokenList LexPascal(std::u16string_view text, const ParseOptions& options) {
   return PascalLexer(text, options).Run();
 }
 

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "engine/front_end.h"
-#include "engine/js_lexer.h"
+#include "engine/token.h"
 
 namespace bv::script {
 
 // The whole text as tokens, ending with an End token. Throws ScriptError on bad input.
-std::vector<Token> LexPascal(std::u16string_view text, const ParseOptions& options);
+TokenList LexPascal(std::u16string_view text, const ParseOptions& options);
 
 }  // namespace bv::script

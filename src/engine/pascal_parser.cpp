@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/expression_parser.h"
 #include "engine/front_end.h"
 #include "engine/lexer_util.h"
-#include "engine/parser_base.h"
 #include "engine/pascal_lexer.h"
 
 namespace bv::script {
@@ -25,9 +25,55 @@ const char16_t* const kReserved[] = {
     u"continue", u"in",    u"on",     u"out",
 };
 
-class PascalParser final : public ParserBase {
+// Priorities, loosest first: relations, adding operators, multiplying operators, then the
+// prefix operators, which take a single term.
+enum Priority { kRelation = 1, kAdditive, kMultiplicative, kPrefix };
+
+const InfixOperator kInfix[] = {
+    Infix(u"=", kRelation, BinaryOp::Eq),
+    Infix(u"<>", kRelation, BinaryOp::Ne),
+    Infix(u"<", kRelation, BinaryOp::Lt),
+    Infix(u"<=", kRelation, BinaryOp::Le),
+    Infix(u">", kRelation, BinaryOp::Gt),
+    Infix(u">=", kRelation, BinaryOp::Ge),
+    Infix(u"+", kAdditive, BinaryOp::Add),
+    Infix(u"-", kAdditive, BinaryOp::Sub),
+    LogicalInfix(u"or", true, kAdditive, LogicalOp::Or, true),
+    LogicalInfix(u"xor", true, kAdditive, LogicalOp::Xor, true),
+    Infix(u"*", kMultiplicative, BinaryOp::Mul),
+    Infix(u"/", kMultiplicative, BinaryOp::Div),
+    InfixWord(u"div", kMultiplicative, BinaryOp::IntDiv),
+    InfixWord(u"mod", kMultiplicative, BinaryOp::Mod),
+    InfixWord(u"shl", kMultiplicative, BinaryOp::Shl),
+    InfixWord(u"shr", kMultiplicative, BinaryOp::UShr),  // pascal shifts are logical
+    LogicalInfix(u"and", true, kMultiplicative, LogicalOp::And, true),
+};
+
+const PrefixOperator kPrefixes[] = {
+    Prefix(u"not", true, kPrefix, UnaryOp::Not, true),
+    Prefix(u"-", false, kPrefix, UnaryOp::Negate),
+    Prefix(u"+", false, kPrefix, UnaryOp::Plus),
+};
+
+const LiteralWord kLiterals[] = {
+    {u"true", LiteralWord::Is::True},
+    {u"false", LiteralWord::Is::False},
+    {u"nil", LiteralWord::Is::Null},
+};
+
+const ExpressionGrammar kGrammar{.ignoreCase = true,
+                                 .reserved = kReserved,
+                                 .infix = kInfix,
+                                 .prefix = kPrefixes,
+                                 .literals = kLiterals};
+
+// A whole expression costs three levels of the nesting budget (kMaxNesting), one per priority
+// level of the operators; changing it moves the depth at which pascal refuses deep nesting.
+constexpr int kExpressionLevels = 3;
+
+class PascalParser final : public ExpressionParser {
  public:
-  explicit PascalParser(std::vector<Token> tokens) : ParserBase(std::move(tokens), true) {}
+  explicit PascalParser(TokenList tokens) : ExpressionParser(std::move(tokens), kGrammar) {}
 
   Unit ParseUnit() {
     Unit unit;
@@ -56,24 +102,6 @@ class PascalParser final : public ParserBase {
     std::u16string name;
     bool isFunction = false;
   };
-  struct Handler {
-    std::u16string hidden;  // holds the message of the exception being handled
-    std::u16string alias;   // "E" of "on E: Exception do", may be empty
-  };
-
-  bool IsReserved(const std::u16string& word) const override {
-    for (const char16_t* r : kReserved) {
-      if (SameWord(word, r)) return true;
-    }
-    return false;
-  }
-
-  bool IsAnyWord(std::initializer_list<const char16_t*> words) const {
-    for (const char16_t* w : words) {
-      if (IsWord(w)) return true;
-    }
-    return false;
-  }
 
   // --- declarations: uses, var, const, procedures and functions. False when none is next.
   bool ParseDeclarations(std::vector<StmtPtr>& out) {
@@ -159,11 +187,7 @@ class PascalParser final : public ParserBase {
       ParseType();
       return u"array";
     }
-    if (Cur().type != TokenType::Identifier) Expected(u"Type");
-    std::u16string name = Cur().text;
-    Advance();
-    while (AcceptPunct(u"."))
-      name = ExpectIdentifier();
+    std::u16string name = TakeTypeName();
     if (SameWord(name, u"string") && AcceptPunct(u"[")) {  // string[20]
       ParseExpression();
       ExpectPunct(u"]");
@@ -204,7 +228,7 @@ class PascalParser final : public ParserBase {
     }
     if (!IsWord(u"begin")) Expected(u"'begin'");
     StmtPtr block = ParseCompound();
-    SourcePos endPos = tokens_[at_ - 1].pos;
+    SourcePos endPos = Previous().pos;
     body.push_back(std::move(block));
     if (isFunction) {
       auto ret = std::make_unique<JumpStmt>(StmtKind::Return, endPos);
@@ -380,7 +404,7 @@ class PascalParser final : public ParserBase {
     while (!IsWord(u"end")) {
       if (AtEnd()) Expected(u"'end'");
       if (AcceptWord(u"else") || AcceptWord(u"otherwise")) {
-        auto block = std::make_unique<BlockStmt>(tokens_[at_ - 1].pos);
+        auto block = std::make_unique<BlockStmt>(Previous().pos);
         block->body = ParseStatements({u"end"});
         otherwise = std::move(block);
         break;
@@ -422,13 +446,13 @@ class PascalParser final : public ParserBase {
       auto handler = std::make_unique<BlockStmt>(Cur().pos);
       ExpectWord(u"except");
       s->catchName = NewTemp(u"exception");
-      handlers_.push_back(Handler{s->catchName, u""});
+      caught_.push_back({s->catchName, u""});
       if (IsWord(u"on")) {
         handler->body.push_back(ParseOnHandlers());
       } else {
         handler->body = ParseStatements({u"end"});
       }
-      handlers_.pop_back();
+      caught_.pop_back();
       s->handler = std::move(handler);
     }
     ExpectWord(u"end");
@@ -447,9 +471,9 @@ class PascalParser final : public ParserBase {
       }
       ExpectIdentifier();
       ExpectWord(u"do");
-      handlers_.back().alias = alias;
+      caught_.back().alias = alias;  // "E" of "on E: Exception do"
       StmtPtr s = ParseStatement();
-      handlers_.back().alias.clear();
+      caught_.back().alias.clear();
       if (!first) first = std::move(s);
       if (!AcceptPunct(u";")) break;
     }
@@ -470,8 +494,8 @@ class PascalParser final : public ParserBase {
     SourcePos pos = Cur().pos;
     Advance();
     if (IsPunct(u";") || IsWord(u"end") || AtEnd() || IsWord(u"else") || IsWord(u"until")) {
-      if (handlers_.empty()) Fail(u"'raise' without an exception outside 'except'");
-      return std::make_unique<ThrowStmt>(pos, Name(pos, handlers_.back().hidden));
+      if (caught_.empty()) Fail(u"'raise' without an exception outside 'except'");
+      return std::make_unique<ThrowStmt>(pos, Name(pos, caught_.back().hidden));
     }
     ExprPtr e = ParseExpression();
     if (e->kind == ExprKind::Call) {
@@ -493,220 +517,36 @@ class PascalParser final : public ParserBase {
     return !name.empty() && (name[0] == 'E' || name[0] == 'e');
   }
 
-  // --- expressions (pascal precedence: not/unary, * / div mod and shl shr, + - or xor, relations)
-  ExprPtr ParseExpression() {
-    DepthGuard guard(*this, Cur().pos);
-    ExprPtr left = ParseSimple();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      BinaryOp op;
-      if (IsPunct(u"=")) {
-        op = BinaryOp::Eq;
-      } else if (IsPunct(u"<>")) {
-        op = BinaryOp::Ne;
-      } else if (IsPunct(u"<")) {
-        op = BinaryOp::Lt;
-      } else if (IsPunct(u"<=")) {
-        op = BinaryOp::Le;
-      } else if (IsPunct(u">")) {
-        op = BinaryOp::Gt;
-      } else if (IsPunct(u">=")) {
-        op = BinaryOp::Ge;
-      } else {
-        return left;
-      }
-      Advance();
-      left = Binary(pos, op, std::move(left), ParseSimple());
-    }
-  }
+  // --- expressions
+  ExprPtr ParseExpression() override { return ParseOperators(0, kExpressionLevels); }
 
-  ExprPtr ParseSimple() {
-    DepthGuard guard(*this, Cur().pos);
-    ExprPtr left = ParseTerm();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptPunct(u"+")) {
-        left = Binary(pos, BinaryOp::Add, std::move(left), ParseTerm());
-      } else if (AcceptPunct(u"-")) {
-        left = Binary(pos, BinaryOp::Sub, std::move(left), ParseTerm());
-      } else if (AcceptWord(u"or")) {
-        left = Logical(pos, LogicalOp::Or, std::move(left), ParseTerm(), true);
-      } else if (AcceptWord(u"xor")) {
-        left = Logical(pos, LogicalOp::Xor, std::move(left), ParseTerm(), true);
-      } else {
-        return left;
-      }
-    }
-  }
-
-  ExprPtr ParseTerm() {
-    DepthGuard guard(*this, Cur().pos);
-    ExprPtr left = ParseFactor();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      BinaryOp op;
-      if (AcceptWord(u"and")) {
-        left = Logical(pos, LogicalOp::And, std::move(left), ParseFactor(), true);
-        continue;
-      }
-      if (IsPunct(u"*")) {
-        op = BinaryOp::Mul;
-      } else if (IsPunct(u"/")) {
-        op = BinaryOp::Div;
-      } else if (IsWord(u"div")) {
-        op = BinaryOp::IntDiv;
-      } else if (IsWord(u"mod")) {
-        op = BinaryOp::Mod;
-      } else if (IsWord(u"shl")) {
-        op = BinaryOp::Shl;
-      } else if (IsWord(u"shr")) {
-        op = BinaryOp::UShr;  // pascal shifts are logical
-      } else {
-        return left;
-      }
-      Advance();
-      left = Binary(pos, op, std::move(left), ParseFactor());
-    }
-  }
-
-  ExprPtr ParseFactor() {
-    DepthGuard guard(*this, Cur().pos);
-    SourcePos pos = Cur().pos;
-    if (AcceptWord(u"not")) {
-      ExprPtr operand = ParseFactor();
-      ExprPtr e = Unary(pos, UnaryOp::Not, std::move(operand));
-      static_cast<UnaryExpr&>(*e).bitwiseOnNumbers = true;
-      return e;
-    }
-    if (AcceptPunct(u"-")) return Unary(pos, UnaryOp::Negate, ParseFactor());
-    if (AcceptPunct(u"+")) return Unary(pos, UnaryOp::Plus, ParseFactor());
-    return ParsePostfix();
-  }
-
-  ExprPtr ParsePostfix() {
-    ExprPtr e = ParsePrimary();
-    for (;;) {
-      SourcePos pos = Cur().pos;
-      if (AcceptPunct(u".")) {
-        if (Cur().type != TokenType::Identifier) Expected(u"Identifier");
-        std::u16string member = Cur().text;
-        Advance();
-        // E.Message of "on E: Exception do" is the message text the handler holds.
-        if (e->kind == ExprKind::Name && SameWord(member, u"Message") &&
-            IsHidden(static_cast<NameExpr&>(*e).name)) {
-          continue;
-        }
-        int depth = Deeper(*e);
-        e = std::make_unique<MemberExpr>(pos, std::move(e), member);
-        e->depth = depth;
-      } else if (AcceptPunct(u"[")) {
-        do {
-          ExprPtr index = ParseExpression();
-          int depth = std::max(Deeper(*e), Deeper(*index));
-          e = std::make_unique<IndexExpr>(pos, std::move(e), std::move(index));
-          e->depth = depth;
-        } while (AcceptPunct(u","));
-        ExpectPunct(u"]");
-      } else if (IsPunct(u"(")) {
-        if (e->kind != ExprKind::Name && e->kind != ExprKind::Member) {
-          Fail(u"Only functions and methods can be called");
-        }
-        Advance();
-        int depth = Deeper(*e);
-        auto call = std::make_unique<CallExpr>(e->pos, std::move(e));
-        if (!IsPunct(u")")) {
-          do {
-            call->args.push_back(ParseExpression());
-            depth = std::max(depth, Deeper(*call->args.back()));
-          } while (AcceptPunct(u","));
-        }
-        ExpectPunct(u")");
-        call->depth = depth;
-        e = std::move(call);
-      } else {
-        break;
-      }
-      if (e->depth > kMaxNesting) Fail(u"Nesting too deep");
-    }
+  // a[i, j] is a[i][j]
+  ExprPtr ParseIndexSuffix(SourcePos pos, ExprPtr e) override {
+    do {
+      ExprPtr index = ParseExpression();
+      int depth = std::max(Deeper(*e), Deeper(*index));
+      e = std::make_unique<IndexExpr>(pos, std::move(e), std::move(index));
+      e->depth = depth;
+    } while (AcceptPunct(u","));
+    ExpectPunct(u"]");
     return e;
   }
 
-  bool IsHidden(const std::u16string& name) const {
-    for (const auto& h : handlers_) {
-      if (h.hidden == name) return true;
-    }
-    return false;
-  }
-
-  const std::u16string* HiddenFor(const std::u16string& name) const {
-    for (auto h = handlers_.rbegin(); h != handlers_.rend(); ++h) {
-      if (!h->alias.empty() && SameWord(h->alias, name)) return &h->hidden;
-    }
-    return nullptr;
-  }
-
-  ExprPtr ParsePrimary() {
-    SourcePos pos = Cur().pos;
-    switch (Cur().type) {
-      case TokenType::Number:
-      case TokenType::String:
-        return TakeLiteral();
-      case TokenType::Identifier: {
-        if (AcceptWord(u"true")) return Literal(pos, Value(true));
-        if (AcceptWord(u"false")) return Literal(pos, Value(false));
-        if (AcceptWord(u"nil")) return Literal(pos, Value::NullValue());
-        if (!IsReserved(Cur().text)) {
-          std::u16string name = Cur().text;
-          Advance();
-          if (const std::u16string* hidden = HiddenFor(name)) return Name(pos, *hidden);
-          if (SameWord(name, u"ExceptionMessage") && !handlers_.empty()) {
-            return Name(pos, handlers_.back().hidden);
-          }
-          return Name(pos, name);
-        }
-        break;
-      }
-      case TokenType::Punct:
-        if (AcceptPunct(u"(")) {
-          ExprPtr inner = ParseExpression();
-          ExpectPunct(u")");
-          return inner;
-        }
-        if (AcceptPunct(u"[")) {
-          auto arr = std::make_unique<ArrayLiteralExpr>(pos);
-          if (!IsPunct(u"]")) {
-            do {
-              arr->items.push_back(ParseExpression());
-              arr->depth = std::max(arr->depth, Deeper(*arr->items.back()));
-            } while (AcceptPunct(u","));
-          }
-          ExpectPunct(u"]");
-          return arr;
-        }
-        break;
-      case TokenType::End:
-        break;
-    }
-    Expected(u"Expression");
+  // ExceptionMessage inside a handler is the message it holds.
+  ExprPtr ParseNameReference(SourcePos pos) override {
+    ExprPtr e = ExpressionParser::ParseNameReference(pos);
+    std::u16string& name = static_cast<NameExpr&>(*e).name;
+    if (SameWord(name, u"ExceptionMessage") && !caught_.empty()) name = caught_.back().hidden;
+    return e;
   }
 
   std::vector<Routine> routines_;
-  std::vector<Handler> handlers_;
-};
-
-class PascalFront final : public FrontEnd {
- public:
-  std::u16string_view Name() const override { return u"pascal"; }
-  Unit Parse(std::u16string_view text, const ParseOptions& options) const override {
-    PascalParser parser(LexPascal(text, options));
-    return parser.ParseUnit();
-  }
 };
 
 }  // namespace
 
 const FrontEnd& PascalFrontEnd() {
-  static const PascalFront front;
+  static const GrammarFrontEnd<PascalParser, LexPascal> front(u"pascal");
   return front;
 }
 

@@ -94,5 +94,12 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Grammar, Basic, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// x &= y once read its operand after handing it on, and crashed.
+TEST(BasicAssign, ConcatAssignmentAppendsText) {
+  testing::ScriptHarness h;
+  h.interp.SetLanguage(u"basic");
+  EXPECT_EQ(h.Run("Dim s : s = \"a\"\ns &= \"b\" : s &= 1 + 2\necho s"), "ab3");
+}
+
 }  // namespace
 }  // namespace bv::script
