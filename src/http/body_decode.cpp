@@ -115,10 +115,12 @@ UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView head
   const int codePage = SniffEncoding(PageStart(bytes), headerCharset);
   if (codePage == kCodePageUtf8 && !bytes.starts_with("\xFE\xFF") &&
       !bytes.starts_with("\xFF\xFE")) {
-    std::string_view plain = bytes;
-    if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
+    const bool marked = bytes.starts_with("\xEF\xBB\xBF");
     UString text;
-    if (DecodeUtf8Strict(plain, text)) return text;
+    if (DecodeUtf8Strict(marked ? bytes.substr(3) : bytes, text)) return text;
+    // Undeclared or mislabelled pages that are not UTF-8 are nearly always in the system code
+    // page (GBK on Chinese sites); only a byte-order mark keeps them UTF-8.
+    if (!marked) return AnsiToText(bytes);
   }
   return BytesToText(bytes, codePage);
 }

@@ -18,7 +18,8 @@ UString BodyFormat(std::string_view bytes);
 
 // The body as text: charset "UTF-8" (upper case) strictly as UTF-8, "BIG5" strictly as Big5
 // ("" when the bytes do not decode), anything else by the sniffed encoding of the page and
-// the response's charset parameter.
+// the response's charset parameter; a page sniffed as UTF-8 that is not valid UTF-8 (and has no
+// byte-order mark) is decoded in the system code page.
 UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView headerCharset);
 
 }  // namespace bv

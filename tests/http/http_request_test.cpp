@@ -62,6 +62,11 @@ TEST_F(HttpRequest, DecodesByCharsetHintHeaderAndMetaTag) {
   Serve("/big5", std::string(kBig5Chinese), "text/html");
   Serve("/utf8", std::string(kUtf8Chinese), "text/html");
   Serve("/undeclared-utf8", std::string(kUtf8Chinese), "application/octet-stream");
+  // GBK that says nothing, or claims UTF-8 in the header or in the page.
+  Serve("/gbk-undeclared", gbkPage, "text/html");
+  Serve("/gbk-as-utf8", gbkPage, "text/html; charset=utf-8");
+  const std::string metaUtf8 = "<html><head><meta charset=\"utf-8\"></head>";
+  Serve("/gbk-meta-utf8", metaUtf8 + kGbkChinese, "text/html");
   struct Case {
     const char* path;
     const char16_t* charSet;
@@ -76,6 +81,12 @@ TEST_F(HttpRequest, DecodesByCharsetHintHeaderAndMetaTag) {
       {"/big5", u"big5", chinese},
       {"/utf8", u"utf-8", chinese},
       {"/undeclared-utf8", u"", chinese},
+      {"/gbk-undeclared", u"", u"<html>" + chinese + u"</html>"},
+      {"/gbk-undeclared", u"CHECK", u"<html>" + chinese + u"</html>"},
+      {"/gbk-undeclared", u"GBK", u"<html>" + chinese + u"</html>"},
+      {"/gbk-as-utf8", u"", u"<html>" + chinese + u"</html>"},
+      {"/gbk-as-utf8", u"gbk", u"<html>" + chinese + u"</html>"},
+      {"/gbk-meta-utf8", u"", Utf8ToText(metaUtf8) + chinese},
       {"/gbk-header", u"UTF-8", u""},  // not UTF-8 at all
       {"/utf8", u"BIG5", u""},         // not Big5 at all
   };
