@@ -79,9 +79,12 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
 
   // The page cache: ":name" or ":name:ext" as the save file.
   fs::path plannedCacheFile;
-  if ((cacheTime > 0 || cacheTime == -1) && saveFile.starts_with(u":")) {
-    const CacheName name = ParseCacheName(saveFile);
-    saveFile.clear();
+  CacheName name;
+  const bool cacheNamed = (cacheTime > 0 || cacheTime == -1) && saveFile.starts_with(u":");
+  // A name outside its own subdirectory is refused: no cache, and no file either.
+  const bool cached = cacheNamed && ParseCacheName(saveFile, name);
+  if (cacheNamed) saveFile.clear();
+  if (cached) {
     if (CacheDir.empty()) CacheDir = AppPath() + u"data/cache/";
     UString dirText = BackslashesToSlashes(CacheDir);
     if (!dirText.ends_with(u"/")) dirText += u"/";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -66,17 +67,42 @@ fs::path PathOfText(UStringView text) {
   return fs::path(TextToUtf8(BackslashesToSlashes(text)));
 }
 
-CacheName ParseCacheName(UStringView saveFile) {
-  CacheName name;
+bool ParseCacheName(UStringView saveFile, CacheName& name) {
+  name = CacheName();
   UStringView n = saveFile.substr(saveFile.starts_with(u":") ? 1 : 0);
   const size_t colon = n.find(u':');
-  if (colon == UStringView::npos) {
-    name.subdirectory = n;
-  } else {
+  if (colon != UStringView::npos) {
     name.extension = n.substr(colon + 1);
-    name.subdirectory = n.substr(0, colon);
+    n = n.substr(0, colon);
   }
-  return name;
+  name.subdirectory = n;
+  const auto separated = [](UStringView part) {
+    return part.find_first_of(u"/\\", 0) != UStringView::npos ||
+           part.find(u'\0') != UStringView::npos;
+  };
+  return !n.empty() && n != u"." && n != u".." && !separated(n) && !name.extension.empty() &&
+         !separated(name.extension);
+}
+
+bool IsCacheFileName(std::string_view name) {
+  const auto digits = [&name](size_t from) {
+    size_t end = from;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9')
+      ++end;
+    return end;
+  };
+  size_t at = digits(0);
+  if (at == 0 || at >= name.size() || name[at] != '_') return false;
+  size_t lifetimeStart = at + 1;
+  if (lifetimeStart < name.size() && name[lifetimeStart] == '-') ++lifetimeStart;
+  at = digits(lifetimeStart);
+  if (at == lifetimeStart || at >= name.size() || name[at] != '_') return false;
+  constexpr size_t kKeyLength = 16;
+  const size_t keyStart = at + 1;
+  if (name.size() < keyStart + kKeyLength + 2 || name[keyStart + kKeyLength] != '.') return false;
+  for (size_t i = keyStart; i < keyStart + kKeyLength; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
 }
 
 UString CacheKey(UStringView url, UStringView charSet, UStringView postPra) {
@@ -150,7 +176,7 @@ void DeleteExpired(UStringView dir, int lifetime, UStringView mask) {
     std::error_code statError;
     if (!it->is_regular_file(statError)) continue;
     const std::string name = it->path().filename().string();
-    if (!MaskMatches(pattern, name)) continue;
+    if (!IsCacheFileName(name) || !MaskMatches(pattern, name)) continue;
     std::int64_t written = 0;
     std::int64_t ownLifetime = lifetime;
     if (lifetime > 0) {
