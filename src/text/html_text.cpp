@@ -46,7 +46,8 @@ void ReplaceAll(TRegExp& reg, UString& s, UStringView expression, UStringView ta
     reg.SetSubject(s);
     if (reg.ReplaceAll(target)) s = reg.Subject();
   } catch (const RegexError&) {
-    // An expression the engine gives up on (match limit) leaves the text as it was.
+    // Limits are stepped over (see html2txt); nothing else is expected of these fixed
+    // expressions, and the text then stays as it was.
   }
 }
 
@@ -127,6 +128,8 @@ UString html2txt(UStringView source, int freespace, bool /*useIE*/) {
 
   TRegExp reg;
   reg.SetOptions(kRegCaseless | kRegMultiLine);
+  // A tag the engine gives up on stays in the text; the other tags of the page still go.
+  reg.SetStepOverEngineLimits(true);
   ReplaceAll(reg, s, kBlockElements, u"");
   ReplaceAll(reg, s, kLineBreakTags, u"\r\n");
   ReplaceAll(reg, s, kKnownTags, u"");

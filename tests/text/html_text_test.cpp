@@ -105,6 +105,19 @@ TEST(AnalyzeContent, NeverSelectsCopyrightOrIcpLines) {
   EXPECT_EQ(text.find(u"ICP"), UString::npos);
 }
 
+// Entity-escaped JSON in an attribute makes a tag long and quote-heavy; neither it nor the
+// tags around it may stay in the text.
+TEST(HtmlText, LargeTagsAreRemovedLikeSmallOnes) {
+  for (int quotes : {200, 800, 20000}) {
+    UString json;
+    for (int i = 0; i < quotes / 4; ++i)
+      json += u"&quot;k" + AsciiToText(std::to_string(i)) + u"&quot;:&quot;v&quot;,";
+    const UString page = u"<p>one</p><span data-state=\"{" + json + u"}\"><b>two</b></span>" +
+                         u"<a href=\"u\">three</a><img src=\"i.png\">";
+    EXPECT_EQ(html2txt(page), u"onetwothree") << quotes;
+  }
+}
+
 TEST(HtmlText, MalformedAndHugeInputStaysLinear) {
   // Unclosed constructs, quotes that never close, binary bytes: no crash, result returned.
   UString junk = u"<p class='x <b \"><script>never closed <!-- <?xml <a href='";
