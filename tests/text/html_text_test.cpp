@@ -126,13 +126,37 @@ TEST(HtmlText, MalformedAndHugeInputStaysLinear) {
   EXPECT_NO_THROW(html2txt(junk, 2));
   EXPECT_NO_THROW(analyzecontent(junk, u"http://a/"));
   EXPECT_NO_THROW(analyzetitle(junk));
-  UString big;
-  const UString fixture = ReadFixture("chapter_gbk_site.html");
-  while (big.size() < 5'000'000)
-    big += fixture;
+}
+
+// A large page where every comment, heading and unknown closing tag is different: each step that
+// removes or collects them must stay linear (measured in bench_html; a quadratic step would run
+// for many minutes here).
+TEST(HtmlText, LargePagesWithManyDistinctMatches) {
+  const UString paragraph = u"\u5c71\u98ce\u5439\u8fc7\u6751\u53e3\u7684\u8001\u6811";
+  UString big = u"<html><head><title>Storm Chapter_Site</title></head><body>";
+  size_t blocks = 0;
+  UString lastHeading;
+  while (big.size() < 5'000'000) {
+    const UString n = AsciiToText(std::to_string(blocks++));
+    lastHeading = u"<h2 class=\"s\">Part " + n + u" of Storm</h2>";
+    big += u"<!-- ad " + n + u" -->" + lastHeading + u"<div class=\"p\"><p>" + paragraph + n +
+           paragraph + u"</p></div><span" + n + u">x</span" + n + u">\n";
+  }
   big += u"<p title='unterminated";
-  EXPECT_FALSE(html2txt(big).empty());
-  EXPECT_FALSE(analyzecontent(big).empty());
+  const UString last = AsciiToText(std::to_string(blocks - 1));
+
+  const UString text = html2txt(big);
+  EXPECT_EQ(text.find(u"<!--"), UString::npos);
+  EXPECT_EQ(text.find(u"</span"), UString::npos);
+  EXPECT_NE(text.find(u"Part " + last + u" of Storm"), UString::npos);
+
+  const UString content = analyzecontent(big);
+  EXPECT_EQ(content.find(u"ad 1"), UString::npos);
+  EXPECT_NE(content.find(paragraph + last + paragraph), UString::npos);
+
+  // Every heading is a candidate, and the words of all of them count for the last.
+  EXPECT_EQ(analyzetitle(big.substr(0, 1'000'000)).find(u"<h2 class=\"s\">Part "), 0u);
+  EXPECT_EQ(analyzetitle(big), lastHeading);
 }
 
 }  // namespace
