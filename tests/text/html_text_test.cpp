@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "text/pattern.h"
 #include "text/text_case.h"
+#include "text/url_common.h"
 
 namespace bv {
 namespace {
@@ -69,6 +74,102 @@ TEST(AnalyzeTitle, TitleAndHeadings) {
   EXPECT_EQ(analyzetitle(page), u"<h1>Chapter 12 Storm</h1>");
   EXPECT_EQ(html2txt(analyzetitle(ReadFixture("chapter_gbk_site.html"))),
             u"\u7b2c\u5341\u4e8c\u7ae0 \u98ce\u8d77");
+}
+
+// analyzetitle step by step as it reads: each heading found by removing those before it from
+// the page, every word of the list recounted for every candidate. Slow; the reference for the
+// quick one on pages with many distinct headings.
+UString AnalyzeTitleStepByStep(UStringView html) {
+  struct Candidate {
+    UString html;
+    long long score = 0;
+  };
+  std::vector<Candidate> candidates;
+  UString result = match(html, u"<title>(*)</title>", u"||", u"[*]", u"(*)", true);
+  if (!result.empty()) {
+    size_t cut = result.find(u'-');
+    if (cut == UString::npos) cut = result.find(u'_');
+    if (cut != UString::npos) result.resize(cut);
+    candidates.push_back({result});
+  }
+  for (const char16_t* pattern : {u"<h1[*]>(*)</h1>", u"<h2[*]>(*)</h2>"}) {
+    UString working(html);
+    for (UString span; !(span = match(working, pattern, u"||", u"[*]", u"(*)", true)).empty();) {
+      auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+        return AsciiLower(c.html) == AsciiLower(span);
+      });
+      if (same != candidates.end()) {
+        same->score += 20;
+      } else {
+        candidates.push_back({span});
+      }
+      working = ReplaceAllText(working, span, u"");
+    }
+  }
+  std::vector<UString> words;
+  long long highest = 0;
+  for (Candidate& c : candidates) {
+    if (TrimText(c.html).empty()) continue;
+    const UString plain = html2txt(c.html);
+    int weight = PosText(u"title", c.html) > 0 ? 6 : PosText(u"<h1", c.html) > 0 ? 12 : 5;
+    if (Pos(u"\u7f51", c.html) > 0) weight -= 3;
+    if (Pos(u"\u9605\u8bfb", c.html) > 0 || Pos(u"\u5c0f\u8bf4", c.html) > 0) weight -= 2;
+    if (Pos(plain, html) > 0) c.score += weight;
+    for (const UString& piece : split(StringReplaceAll(plain, u"|", u"-"), u"-"))
+      for (const UString& a : split(piece, u","))
+        for (const UString& b : split(a, u"_"))
+          for (const UString& d : split(b, u":"))
+            for (const UString& e : split(d, u"\uff1a"))
+              for (const UString& word : split(e, u" "))
+                if (!word.empty()) words.push_back(word);
+    const long long per = std::lrint(weight / 2.0);
+    for (const UString& word : words) {
+      if (TrimText(word).empty()) continue;
+      for (int at = PosText(word, html, 1); at > 0;
+           at = PosText(word, html, at + static_cast<int>(word.size())))
+        c.score += per;
+    }
+    highest = std::max(highest, c.score);
+  }
+  for (auto it = candidates.rbegin(); highest > 0 && it != candidates.rend(); ++it)
+    if (it->score == highest) return it->html;
+  return result;
+}
+
+TEST(AnalyzeTitle, ManyDistinctHeadingsGiveWhatTheStepsGive) {
+  const char16_t* names[] = {u"Storm",   u"\u98ce\u8d77", u"Site news", u"\u5c0f\u8bf4\u7f51",
+                             u"Chapter", u"Read-more",    u"a|b",       u"\u9605\u8bfb:x"};
+  for (int shape = 0; shape < 4; ++shape) {
+    UString page = u"<html><head><title>Storm " + AsciiToText(std::to_string(shape)) +
+                   u" Chapter_Site</title></head><body>";
+    for (int i = 0; i < 60; ++i) {
+      const UString n = AsciiToText(std::to_string(i % (10 + shape * 7)));
+      const char16_t* name = names[(i * (shape + 3)) % std::size(names)];
+      if (i % 5 == shape % 5) {
+        page += u"<H1 class=\"t\">" + UString(name) + u" " + n + u"</H1>";
+      } else {
+        page += u"<h2>" + UString(name) + u" " + n + u"</h2><p>Storm " + n + u" text</p>";
+      }
+      if (i % 9 == 0) page += u"<h2>" + UString(name) + u" " + n + u"</h2>";  // a repeat
+    }
+    EXPECT_EQ(analyzetitle(page), AnalyzeTitleStepByStep(page)) << shape;
+  }
+  // Small pages, where the weights and the repeats decide rather than the word counts.
+  const char16_t* headings[] = {u"<h1>Storm</h1>",          u"<H1>storm</H1>",
+                                u"<h2>Storm Rising</h2>",   u"<h2 class=\"x\">Site: news</h2>",
+                                u"<h2>\u5c0f\u8bf4 x</h2>", u"<h1>title page</h1>",
+                                u"<h2>Rain</h2>",           u"<h1>\u7f51 Rain</h1>"};
+  const char16_t* titles[] = {u"", u"<title>Storm-Site</title>", u"<title>Rain_x</title>",
+                              u"<title>Other</title>"};
+  std::mt19937 random(3);
+  for (int round = 0; round < 400; ++round) {
+    UString page = UString(titles[random() % std::size(titles)]) + u"<body>";
+    for (int n = static_cast<int>(random() % 6); n >= 0; --n) {
+      page += headings[random() % std::size(headings)];
+      if (random() % 2) page += u"<p>Rain storm news</p>";
+    }
+    EXPECT_EQ(analyzetitle(page), AnalyzeTitleStepByStep(page)) << TextToUtf8(page);
+  }
 }
 
 TEST(AnalyzeContent, FindsTheTextBlockAndMarksImages) {
