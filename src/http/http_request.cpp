@@ -96,6 +96,7 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     if (const fs::path found = FindCacheFile(dir, key, name.extension); !found.empty()) {
       LastCacheFile = Utf8ToText(found.string());
       CacheEntry entry;
+      entry.body.swap(result);  // its buffer takes the body: no fresh one on every hit
       if (!ReadCacheFile(found, entry)) {
         fs::remove(found, ec);  // damaged: fetch again
       } else {

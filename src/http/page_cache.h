@@ -46,7 +46,8 @@ struct CacheEntry {
 
 // Written whole under a temporary name and renamed, so readers never see half a file.
 bool WriteCacheFile(const std::filesystem::path& file, const CacheEntry& entry);
-// False when the file is missing or not in the cache format.
+// False when the file is missing or not in the cache format. The body is decoded into
+// `entry.body`'s own buffer, so a caller can hand in one to reuse.
 bool ReadCacheFile(const std::filesystem::path& file, CacheEntry& entry);
 
 // Deletes the expired cache files of `dir` matching `mask` ("*.*" is every file): with a
