@@ -137,9 +137,9 @@ UString PageStart(std::string_view bytes) {
 
 }  // namespace
 
-BodyInflate DecompressBody(UStringView contentEncoding, std::string& bytes, std::size_t cap) {
+BodyInflate DecompressBody(UStringView contentEncoding, std::string& bytes, std::size_t cap,
+                           std::string& out) {
   const UString encoding = AsciiLower(contentEncoding);
-  std::string out;
   InflateResult result;
   if (encoding == u"gzip" || encoding == u"x-gzip") {
     result = Inflate(bytes, 15 + 16, cap, out);
@@ -173,28 +173,38 @@ UString BodyFormat(std::string_view bytes) {
   return kind.empty() ? UString(u"HTML") : AsciiToText(kind);
 }
 
-UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView headerCharset) {
+void DecodeBody(std::string_view bytes, UStringView charSet, UStringView headerCharset,
+                UString& text) {
   if (charSet == u"UTF-8") {
     std::string_view plain = bytes;
     if (plain.starts_with("\xEF\xBB\xBF")) plain.remove_prefix(3);
-    UString text;
-    return DecodeUtf8Strict(plain, text) ? text : UString();
+    if (!DecodeUtf8Strict(plain, text)) text.clear();
+    return;
   }
   if (charSet == u"BIG5") {
-    UString text = BytesToText(bytes, kCodePageBig5);
-    return DecodedCleanly(text) ? text : UString();
+    text = BytesToText(bytes, kCodePageBig5);
+    if (!DecodedCleanly(text)) text.clear();
+    return;
   }
   const int codePage = SniffEncoding(PageStart(bytes), headerCharset);
   if (codePage == kCodePageUtf8 && !bytes.starts_with("\xFE\xFF") &&
       !bytes.starts_with("\xFF\xFE")) {
     const bool marked = bytes.starts_with("\xEF\xBB\xBF");
-    UString text;
-    if (DecodeUtf8Strict(marked ? bytes.substr(3) : bytes, text)) return text;
+    if (DecodeUtf8Strict(marked ? bytes.substr(3) : bytes, text)) return;
     // Undeclared or mislabelled pages that are not UTF-8 are nearly always in the system code
     // page (GBK on Chinese sites); only a byte-order mark keeps them UTF-8.
-    if (!marked) return AnsiToText(bytes);
+    if (!marked) {
+      text = AnsiToText(bytes);
+      return;
+    }
   }
-  return BytesToText(bytes, codePage);
+  text = BytesToText(bytes, codePage);
+}
+
+UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView headerCharset) {
+  UString text;
+  DecodeBody(bytes, charSet, headerCharset, text);
+  return text;
 }
 
 }  // namespace bv

@@ -17,8 +17,10 @@ enum class BodyInflate {
   kTooLarge,  // the decompressed body would pass the cap: the bytes stay as received
 };
 
-// Undoes a "gzip" or "deflate" content encoding (zlib or raw deflate) in place.
-BodyInflate DecompressBody(UStringView contentEncoding, std::string& bytes, std::size_t cap);
+// Undoes a "gzip" or "deflate" content encoding (zlib or raw deflate) in place; `scratch` is
+// working room, which a caller may keep for the next body.
+BodyInflate DecompressBody(UStringView contentEncoding, std::string& bytes, std::size_t cap,
+                           std::string& scratch);
 
 // The same from file to file, without a cap; false (with `out` unspecified) unless kInflated.
 bool DecompressBodyFile(UStringView contentEncoding, const std::filesystem::path& in,
@@ -32,5 +34,8 @@ UString BodyFormat(std::string_view bytes);
 // the response's charset parameter; a page sniffed as UTF-8 that is not valid UTF-8 (and has no
 // byte-order mark) is decoded in the system code page.
 UString DecodeBody(std::string_view bytes, UStringView charSet, UStringView headerCharset);
+// The same into `text`, whose buffer is reused.
+void DecodeBody(std::string_view bytes, UStringView charSet, UStringView headerCharset,
+                UString& text);
 
 }  // namespace bv

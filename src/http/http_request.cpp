@@ -132,7 +132,18 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     file.emplace(PathOfText(ExpandPath(savePath)));
   const THttpGet::BodySink toFile = [&file](std::string_view bytes) { return file->Append(bytes); };
 
-  std::string body;
+  std::string& body = received_;
+  body.clear();
+  // A huge page's buffers are not kept for the next request.
+  struct Trim {
+    std::string& a;
+    std::string& b;
+    ~Trim() {
+      constexpr std::size_t kKept = 4u << 20;
+      if (a.capacity() > kKept) std::string().swap(a);
+      if (b.capacity() > kKept) std::string().swap(b);
+    }
+  } trim{received_, inflated_};
   THttpOutcome outcome;
   if (method == u"HEAD") {
     outcome = http.Head(url);
@@ -192,11 +203,11 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
       http.RecordFailure(THttpOutcome::kBodyTooLarge, kBodyTooLargeText);
       return;
     }
-    if (file->Read(body)) result = DecodeBody(body, charSet, http.Response.CharSet);
+    if (file->Read(body)) DecodeBody(body, charSet, http.Response.CharSet, result);
     http.HTML = result;
     return;
   }
-  if (DecompressBody(http.Response.ContentEncoding, body, http.MaxBodySize) ==
+  if (DecompressBody(http.Response.ContentEncoding, body, http.MaxBodySize, inflated_) ==
       BodyInflate::kTooLarge) {
     http.RecordFailure(THttpOutcome::kBodyTooLarge, kBodyTooLargeText);
     return;
@@ -207,7 +218,7 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     body = Base64Unpadded(body);
     cacheable = false;
   }
-  result = DecodeBody(body, charSet, http.Response.CharSet);
+  DecodeBody(body, charSet, http.Response.CharSet, result);
   // A lone cache name without a lifetime is not a file to write, and not a cache either.
   if (saveFile.empty() && cacheTime > 0 && cacheable && !plannedCacheFile.empty()) {
     WriteCacheFile(plannedCacheFile,
