@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine_pascal.h"
 #include "engine/convert.h"
 #include "engine/interpreter.h"
+#include "engine_pascal.h"
 
 namespace {
 

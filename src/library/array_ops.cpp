@@ -5,10 +5,10 @@
 #include <optional>
 #include <set>
 
-#include "library/call_args.h"
-#include "library/ops.h"
 #include "engine/convert.h"
 #include "engine/operators.h"
+#include "library/call_args.h"
+#include "library/ops.h"
 #include "text/pattern.h"
 #include "text/text_case.h"
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "library/ops.h"
 #include "engine/names.h"
+#include "library/ops.h"
 #include "text/codepage.h"
 
 namespace bv::library {

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/script_error.h"
 #include "library/call_args.h"
 #include "library/command_line.h"
 #include "library/ops.h"
 #include "library/script_path.h"
-#include "engine/script_error.h"
 
 extern char** environ;
 

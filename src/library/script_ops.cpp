@@ -2,12 +2,12 @@
 // variables of the global unit, and automation objects (which this system does not have).
 #include <memory>
 
-#include "library/call_args.h"
-#include "library/ops.h"
 #include "engine/convert.h"
 #include "engine/front_end.h"
 #include "engine/names.h"
 #include "engine/runtime.h"
+#include "library/call_args.h"
+#include "library/ops.h"
 #include "text/text_case.h"
 
 namespace bv::library {

@@ -1,10 +1,10 @@
 // Text operations: splitting and joining, searching and replacing, patterns, Chinese text.
 #include <cmath>
 
+#include "engine/convert.h"
 #include "library/call_args.h"
 #include "library/int_text.h"
 #include "library/ops.h"
-#include "engine/convert.h"
 #include "text/charset_chinese.h"
 #include "text/charset_pinyin.h"
 #include "text/chinese_numerals.h"

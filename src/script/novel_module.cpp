@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/convert.h"
 #include "novel/chapter_content.h"
 #include "novel/chapter_list.h"
 #include "novel/chapter_sort.h"
@@ -9,7 +10,6 @@
 #include "novel/page_links.h"
 #include "novel/rule_patterns.h"
 #include "novel/title_author.h"
-#include "engine/convert.h"
 #include "text/handle_table.h"
 
 namespace bv {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ui_thread.h"
 #include "engine/convert.h"
+#include "platform/ui_thread.h"
 #include "script/host_functions.h"
 #include "script/script_cache.h"
 #include "script/script_container.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "http/http_thread.h"
 #include "engine/interpreter.h"
+#include "http/http_thread.h"
 #include "text/handle_table.h"
 #include "text/hash_tables.h"
 #include "text/regexp.h"

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "library/function_library.h"
-#include "library/library_harness.h"
 #include "engine/declaration.h"
 #include "engine/names.h"
+#include "library/function_library.h"
+#include "library/library_harness.h"
 
 namespace bv::library {
 namespace {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "library/function_library.h"
 #include "engine/convert.h"
 #include "engine/interpreter.h"
+#include "library/function_library.h"
 
 namespace bv::library::testing {
 
