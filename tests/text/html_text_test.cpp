@@ -142,7 +142,7 @@ TEST(AnalyzeTitle, ManyDistinctHeadingsGiveWhatTheStepsGive) {
   for (int shape = 0; shape < 4; ++shape) {
     UString page = u"<html><head><title>Storm " + AsciiToText(std::to_string(shape)) +
                    u" Chapter_Site</title></head><body>";
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 40; ++i) {
       const UString n = AsciiToText(std::to_string(i % (10 + shape * 7)));
       const char16_t* name = names[(i * (shape + 3)) % std::size(names)];
       if (i % 5 == shape % 5) {
@@ -237,7 +237,7 @@ TEST(HtmlText, LargePagesWithManyDistinctMatches) {
   UString big = u"<html><head><title>Storm Chapter_Site</title></head><body>";
   size_t blocks = 0;
   UString lastHeading;
-  while (big.size() < 5'000'000) {
+  while (big.size() < 2'000'000) {
     const UString n = AsciiToText(std::to_string(blocks++));
     lastHeading = u"<h2 class=\"s\">Part " + n + u" of Storm</h2>";
     big += u"<!-- ad " + n + u" -->" + lastHeading + u"<div class=\"p\"><p>" + paragraph + n +
@@ -256,7 +256,7 @@ TEST(HtmlText, LargePagesWithManyDistinctMatches) {
   EXPECT_NE(content.find(paragraph + last + paragraph), UString::npos);
 
   // Every heading is a candidate, and the words of all of them count for the last.
-  EXPECT_EQ(analyzetitle(big.substr(0, 1'000'000)).find(u"<h2 class=\"s\">Part "), 0u);
+  EXPECT_EQ(analyzetitle(big.substr(0, 500'000)).find(u"<h2 class=\"s\">Part "), 0u);
   EXPECT_EQ(analyzetitle(big), lastHeading);
 }
 

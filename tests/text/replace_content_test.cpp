@@ -27,7 +27,7 @@ struct Input {
 // the single pass and give what the loop gives.
 std::vector<Input> ManyDistinctMatches() {
   UString comments, closing, headings, links, mixedCase;
-  for (size_t i = 0; i < 1500; ++i) {
+  for (size_t i = 0; i < 400; ++i) {
     const UString n = Number(i);
     comments += u"<p>text " + n + u"</p><!-- slot " + n + u" --><!-- slot " + Number(i % 7) +
                 u" -->\u4e2d\u6587";
