@@ -7,6 +7,7 @@
 // the same pages with one repeated: the cost must follow the page's size, not the number of
 // distinct matches.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -57,10 +58,20 @@ void Report(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(c.pages.size());
 }
 
-// Seconds per pass over the corpus, for the ratio printed after the run.
+// Seconds per pass over the corpus, wall clock and processor, for the ratio printed after the
+// run. On a shared machine the processor time is the steadier of the two.
 double gAnalyzeSeconds = 0;
+double gAnalyzeCpuSeconds = 0;
 double gReadabilitySeconds = 0;
+double gReadabilityCpuSeconds = 0;
 int gReadabilityRounds = 0;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void BM_Html2Txt(benchmark::State& state) {
   for (auto _ : state)
@@ -71,16 +82,18 @@ void BM_Html2Txt(benchmark::State& state) {
 
 void BM_AnalyzeContent(benchmark::State& state) {
   const Clock::time_point start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state)
     for (const auto& page : Pages().pages)
       benchmark::DoNotOptimize(bv::analyzecontent(page, u"http://localhost/doc/page.html"));
-  gAnalyzeSeconds = std::chrono::duration<double>(Clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  gAnalyzeSeconds = std::chrono::duration<double>(Clock::now() - start).count() / iterations;
+  gAnalyzeCpuSeconds = (ProcessCpuSeconds() - cpuStart) / iterations;
   Report(state);
 }
 
 // One Node process parses the corpus kRounds times; every round but the first is an iteration.
-constexpr int kRounds = 6;
+constexpr int kRounds = 4;
 void BM_ReadabilityNode(benchmark::State& state) {
   const std::filesystem::path dir = std::filesystem::path(BV_SOURCE_DIR) / "bench/readability";
   if (!std::filesystem::exists(dir / "node_modules")) {
@@ -96,14 +109,18 @@ void BM_ReadabilityNode(benchmark::State& state) {
   const std::string command =
       "node " + (dir / "run.mjs").string() + " " + list + " " + std::to_string(kRounds);
   std::vector<double> rounds;
+  std::vector<double> cpuRounds;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     int round = 0;
     int pages = 0;
     int parsed = 0;
     double seconds = 0;
-    while (std::fscanf(pipe, " round %d pages %d seconds %lf parsed %d", &round, &pages, &seconds,
-                       &parsed) == 4)
+    double cpu = 0;
+    while (std::fscanf(pipe, " round %d pages %d seconds %lf cpu %lf parsed %d", &round, &pages,
+                       &seconds, &cpu, &parsed) == 5) {
       rounds.push_back(seconds);
+      cpuRounds.push_back(cpu);
+    }
     pclose(pipe);
   }
   if (rounds.size() != static_cast<size_t>(kRounds)) {
@@ -112,12 +129,15 @@ void BM_ReadabilityNode(benchmark::State& state) {
   }
   size_t next = 1;  // the first round is start-up and warm-up
   double total = 0;
+  double cpuTotal = 0;
   for (auto _ : state) {
     state.SetIterationTime(rounds[next]);
+    cpuTotal += cpuRounds[next];
     total += rounds[next++];
   }
   gReadabilityRounds = static_cast<int>(next - 1);
   gReadabilitySeconds = total / gReadabilityRounds;
+  gReadabilityCpuSeconds = cpuTotal / gReadabilityRounds;
   Report(state);
 }
 
@@ -195,10 +215,12 @@ int main(int argc, char** argv) {
   if (gAnalyzeSeconds > 0 && gReadabilitySeconds > 0) {
     const double pages = static_cast<double>(Pages().pages.size());
     std::printf(
-        "\n%.0f pages: analyzecontent %.0f pages/s, Readability %.0f pages/s (mean of rounds "
-        "2-%d in one Node process); analyzecontent is %.1fx as fast\n",
-        pages, pages / gAnalyzeSeconds, pages / gReadabilitySeconds, gReadabilityRounds + 1,
-        gReadabilitySeconds / gAnalyzeSeconds);
+        "\n%.0f pages, Readability as the mean of rounds 2-%d in one Node process:\n"
+        "  wall clock: analyzecontent %.1f pages/s, Readability %.1f pages/s, %.1fx as fast\n"
+        "  processor:  analyzecontent %.1f pages/s, Readability %.1f pages/s, %.1fx as fast\n",
+        pages, gReadabilityRounds + 1, pages / gAnalyzeSeconds, pages / gReadabilitySeconds,
+        gReadabilitySeconds / gAnalyzeSeconds, pages / gAnalyzeCpuSeconds,
+        pages / gReadabilityCpuSeconds, gReadabilityCpuSeconds / gAnalyzeCpuSeconds);
   }
   return 0;
 }
