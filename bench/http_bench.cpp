@@ -2,7 +2,8 @@
 // Page requests against the local server: 1,000 GETs of a 50 KB page through Request beside a
 // plain libcurl loop sending the same headers (the ratio is printed at the end), and a page
 // cache hit through Request; a 200 MB download with DownloadFile beside `curl -o` (MB/s and
-// the ratio printed at the end).
+// the ratio printed at the end). The page is served gzip-compressed from bytes compressed once,
+// so that the server's own work does not hide the difference between the two clients.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -16,24 +17,40 @@
 
 #include "http/http_thread.h"
 #include "http/test_server.h"
+#include "text/gzip.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::size_t kPageSize = 51200;
+const std::string kPagePath = "/compressed-page";
+
 bv::testing::TestServer& Server() {
   static bv::testing::TestServer server;
+  static const bool routed = [] {
+    std::string page = "<html><head><title>page</title></head><body>";
+    while (page.size() < kPageSize)
+      page += "<p>0123456789 abcdefghijklmnopqrstuvwxyz " + std::to_string(page.size()) + "</p>\n";
+    page.resize(kPageSize);
+    const std::string compressed = bv::gzencode(page);
+    // A content type the server library does not compress again by itself.
+    server.Server().Get(kPagePath, [compressed](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(compressed, "application/octet-stream");
+    });
+    return true;
+  }();
+  (void)routed;
   return server;
 }
-
-const std::string kPagePath = "/page?size=51200";
 void BM_Request50KB(benchmark::State& state) {
   bv::THttpThread thread;
   const bv::UString url = Server().UrlText(kPagePath);
   bv::UString result;
   for (auto _ : state) {
     thread.Request(url, u"", result);
-    if (result.size() != 51200) state.SkipWithError("wrong page");
+    if (result.size() != kPageSize) state.SkipWithError("wrong page");
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -64,7 +81,7 @@ class PlainCurl {
   }
   bool Get() {
     body_.clear();
-    return curl_easy_perform(easy_) == CURLE_OK && body_.size() == 51200;
+    return curl_easy_perform(easy_) == CURLE_OK && body_.size() == kPageSize;
   }
 
  private:
@@ -119,7 +136,7 @@ void BM_RequestCacheHit50KB(benchmark::State& state) {
   thread.Request(url, u"", result, 3600, u":bench");
   for (auto _ : state) {
     thread.Request(url, u"", result, 3600, u":bench");
-    if (result.size() != 51200) state.SkipWithError("wrong page");
+    if (result.size() != kPageSize) state.SkipWithError("wrong page");
   }
   state.SetItemsProcessed(state.iterations());
   std::filesystem::remove_all(dir);

@@ -1,13 +1,19 @@
 // bench-libs: bv_text
-// The pattern language over a 1 MB HTML page, beside the equivalent PCRE2 (JIT) expression.
-// Throughput counts characters of the page (one character is one byte of an ASCII page).
+// The pattern language over a 1 MB HTML page, beside the equivalent PCRE2 (JIT) expression (the
+// ratio is printed at the end), and replacecontent's single pass beside the pass-by-pass loop it
+// stands in for. Throughput counts characters of the page (one character is one byte of an ASCII
+// page).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
 #include "text/pattern.h"
 #include "text/regexp.h"
+#include "text/replace_content.h"
 
 namespace {
 
@@ -39,10 +45,23 @@ void SetThroughput(benchmark::State& state) {
                           static_cast<int64_t>(Page().size()));
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds per iteration of the two peers, for the ratio printed after the run.
+double gMatchSeconds = 0;
+double gPcre2Seconds = 0;
+
+double SecondsPerIteration(Clock::time_point start, const benchmark::State& state) {
+  return std::chrono::duration<double>(Clock::now() - start).count() /
+         static_cast<double>(state.iterations());
+}
+
 void BM_Match(benchmark::State& state) {
   const UString pattern = u"<div class=\"title\">(*)</div>[*]<span>(*)</span>[*]<p>(*)</p>";
+  const Clock::time_point start = Clock::now();
   for (auto _ : state)
     benchmark::DoNotOptimize(bv::match(Page(), pattern));
+  gMatchSeconds = SecondsPerIteration(start, state);
   SetThroughput(state);
 }
 
@@ -58,6 +77,7 @@ void BM_Pcre2JitEquivalent(benchmark::State& state) {
   pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
   pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code, nullptr);
   const UString& page = Page();
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     int rc = pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(page.data()), page.size(), 0, 0,
                             data, nullptr);
@@ -67,6 +87,7 @@ void BM_Pcre2JitEquivalent(benchmark::State& state) {
     benchmark::DoNotOptimize(rc);
     benchmark::DoNotOptimize(joined);
   }
+  gPcre2Seconds = SecondsPerIteration(start, state);
   pcre2_match_data_free_16(data);
   pcre2_code_free_16(code);
   SetThroughput(state);
@@ -85,13 +106,40 @@ void BM_SplitLines(benchmark::State& state) {
   SetThroughput(state);
 }
 
+// The first 100 KB of the page hold about 40 different script elements; the second peer is the
+// loop that makes one pass per distinct match, each rewriting the rest of the text.
 void BM_ReplaceContentScripts(benchmark::State& state) {
-  // Short page slice: every pass rescans the text, so cost grows with the number of matches.
   const UString slice = Page().substr(0, 100000);
   for (auto _ : state)
     benchmark::DoNotOptimize(bv::replacecontent(slice, u"<script>(*)</script>", u""));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(slice.size()));
+}
+void BM_ReplaceContentScriptsByPasses(benchmark::State& state) {
+  const UString slice = Page().substr(0, 100000);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bv::ReplaceContentByPasses(slice, u"<script>(*)</script>", u""));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(slice.size()));
+}
+
+// Every link is a distinct match: about 2,800 in the first 200 KB of the page.
+const UString& LinkSlice() {
+  static const UString slice = Page().substr(0, 200000);
+  return slice;
+}
+void BM_ReplaceContentLinks(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bv::replacecontent(LinkSlice(), u"<a href=\"(*)\"", u"<a id=\"$1\""));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(LinkSlice().size()));
+}
+void BM_ReplaceContentLinksByPasses(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        bv::ReplaceContentByPasses(LinkSlice(), u"<a href=\"(*)\"", u"<a id=\"$1\""));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(LinkSlice().size()));
 }
 
 void BM_RegExpReuse(benchmark::State& state) {
@@ -108,8 +156,24 @@ BENCHMARK(BM_Pcre2JitEquivalent);
 BENCHMARK(BM_GetMidStr);
 BENCHMARK(BM_SplitLines);
 BENCHMARK(BM_ReplaceContentScripts);
+BENCHMARK(BM_ReplaceContentScriptsByPasses);
+BENCHMARK(BM_ReplaceContentLinks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceContentLinksByPasses)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegExpReuse);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gMatchSeconds > 0 && gPcre2Seconds > 0) {
+    const double mb = static_cast<double>(Page().size()) / 1e6;
+    std::printf(
+        "\nmatch over the 1 MB page: %.0f MB/s; the same captures with PCRE2 JIT: %.0f MB/s; "
+        "match takes %.2fx the time of PCRE2 JIT\n",
+        mb / gMatchSeconds, mb / gPcre2Seconds, gMatchSeconds / gPcre2Seconds);
+  }
+  return 0;
+}

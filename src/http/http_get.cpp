@@ -110,7 +110,7 @@ THttpOutcome THttpGet::Get(UStringView url, std::string& body) {
   THttpOutcome outcome = Perform(Method::kGet, url, {}, sink);
   if (tooLarge) {
     body.clear();
-    Fail(THttpOutcome::kBodyTooLarge, u"Response body too large");
+    Fail(THttpOutcome::kBodyTooLarge, kBodyTooLargeText);
     outcome = lastOutcome_;
   }
   return outcome;
@@ -135,10 +135,14 @@ THttpOutcome THttpGet::Post(UStringView url, std::string_view requestBody, std::
   THttpOutcome outcome = Perform(Method::kPost, url, requestBody, sink);
   if (tooLarge) {
     body.clear();
-    Fail(THttpOutcome::kBodyTooLarge, u"Response body too large");
+    Fail(THttpOutcome::kBodyTooLarge, kBodyTooLargeText);
     outcome = lastOutcome_;
   }
   return outcome;
+}
+
+THttpOutcome THttpGet::Post(UStringView url, std::string_view requestBody, const BodySink& sink) {
+  return Perform(Method::kPost, url, requestBody, sink);
 }
 
 THttpOutcome THttpGet::Head(UStringView url) {

@@ -73,6 +73,9 @@ enum class THttpOutcome {
   kFailed,          // any other failure (refused, reset, malformed URL, ...)
 };
 
+// The error text of a body past MaxBodySize.
+inline constexpr std::u16string_view kBodyTooLargeText = u"Response body too large";
+
 class THttpGet {
  public:
   THttpGet();
@@ -124,6 +127,7 @@ class THttpGet {
   THttpOutcome Get(UStringView url, std::string& body);
   THttpOutcome Get(UStringView url, const BodySink& sink);
   THttpOutcome Post(UStringView url, std::string_view requestBody, std::string& body);
+  THttpOutcome Post(UStringView url, std::string_view requestBody, const BodySink& sink);
   THttpOutcome Head(UStringView url);
 
   // Use false clears the proxy. An address "host:port" sets it with the user and password; an
@@ -141,6 +145,8 @@ class THttpGet {
   THttpOutcome LastOutcome() const { return lastOutcome_; }
   // A short description of the last failure; never holds credentials or cookies.
   const UString& LastErrorText() const { return lastError_; }
+  // Records a failure found after the transfer, such as a body that inflates past the cap.
+  void RecordFailure(THttpOutcome outcome, UStringView text) { Fail(outcome, text); }
 
  private:
   enum class Method { kGet, kPost, kHead };

@@ -1,9 +1,10 @@
 // The page request of a runner's HTTP thread: cache lookup, sending, decoding, saving.
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <random>
 
 #include "http/body_decode.h"
+#include "http/body_file.h"
 #include "http/http_error.h"
 #include "http/http_thread.h"
 #include "http/multipart.h"
@@ -39,14 +40,6 @@ std::string Base64Unpadded(std::string_view bytes) {
   return text;
 }
 
-void SaveBytes(UStringView saveFile, std::string_view bytes) {
-  const fs::path path = PathOfText(ExpandPath(saveFile));
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 int CodeOfStatusLine(UStringView line) {
   const size_t space = line.find(u' ');
   if (space == UStringView::npos) return -1;
@@ -79,9 +72,12 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
 
   // The page cache: ":name" or ":name:ext" as the save file.
   fs::path plannedCacheFile;
-  if ((cacheTime > 0 || cacheTime == -1) && saveFile.starts_with(u":")) {
-    const CacheName name = ParseCacheName(saveFile);
-    saveFile.clear();
+  CacheName name;
+  const bool cacheNamed = (cacheTime > 0 || cacheTime == -1) && saveFile.starts_with(u":");
+  // A name outside its own subdirectory is refused: no cache, and no file either.
+  const bool cached = cacheNamed && ParseCacheName(saveFile, name);
+  if (cacheNamed) saveFile.clear();
+  if (cached) {
     if (CacheDir.empty()) CacheDir = AppPath() + u"data/cache/";
     UString dirText = BackslashesToSlashes(CacheDir);
     if (!dirText.ends_with(u"/")) dirText += u"/";
@@ -100,6 +96,7 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     if (const fs::path found = FindCacheFile(dir, key, name.extension); !found.empty()) {
       LastCacheFile = Utf8ToText(found.string());
       CacheEntry entry;
+      entry.body.swap(result);  // its buffer takes the body: no fresh one on every hit
       if (!ReadCacheFile(found, entry)) {
         fs::remove(found, ec);  // damaged: fetch again
       } else {
@@ -127,7 +124,26 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
   const UString savedContentType = http.Request.ContentType;
   http.URL = url;
 
-  std::string body;
+  // A save file (not a lone cache name) receives the body as it arrives, however large.
+  const bool base64 = saveFile.starts_with(u"base64:");
+  const UString savePath = base64 ? saveFile.substr(7) : saveFile;
+  std::optional<TBodyFile> file;
+  if (method != u"HEAD" && !savePath.empty() && !savePath.starts_with(u":"))
+    file.emplace(PathOfText(ExpandPath(savePath)));
+  const THttpGet::BodySink toFile = [&file](std::string_view bytes) { return file->Append(bytes); };
+
+  std::string& body = received_;
+  body.clear();
+  // A huge page's buffers are not kept for the next request.
+  struct Trim {
+    std::string& a;
+    std::string& b;
+    ~Trim() {
+      constexpr std::size_t kKept = 4u << 20;
+      if (a.capacity() > kKept) std::string().swap(a);
+      if (b.capacity() > kKept) std::string().swap(b);
+    }
+  } trim{received_, inflated_};
   THttpOutcome outcome;
   if (method == u"HEAD") {
     outcome = http.Head(url);
@@ -137,12 +153,13 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     return;
   }
   if (method != u"POST") {
-    outcome = http.Get(url, body);
+    outcome = file ? http.Get(url, toFile) : http.Get(url, body);
   } else if (postPra.find(u"file:") == UString::npos &&
              AsciiLower(http.Request.ContentType) != u"multipart/form-data") {
     http.Request.ContentType = u"application/x-www-form-urlencoded";
     if (charSet == u"UTF-8") postPra = FormToCharset(postPra, u"utf-8");
-    outcome = http.Post(url, TextToAnsi(postPra), body);
+    const std::string form = TextToAnsi(postPra);
+    outcome = file ? http.Post(url, form, toFile) : http.Post(url, form, body);
   } else {
     TMsMultiPartFormDataStream stream;
     for (const UString& piece : SplitOn(postPra, u'&')) {
@@ -166,7 +183,7 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     }
     http.Request.ContentType = stream.ContentType();
     stream.Done();
-    outcome = http.Post(url, stream.Bytes(), body);
+    outcome = file ? http.Post(url, stream.Bytes(), toFile) : http.Post(url, stream.Bytes(), body);
   }
   http.Request.ContentType = savedContentType;
 
@@ -179,19 +196,31 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
     http.HTML = result;
     return;
   }
-  DecompressBody(http.Response.ContentEncoding, body, http.MaxBodySize);
+  if (file) {
+    file->Finish(http.Response.ContentEncoding, base64);  // a failed save is not a failed request
+    http.Format = BodyFormat(file->Head());
+    if (file->Size() > http.MaxBodySize) {
+      http.RecordFailure(THttpOutcome::kBodyTooLarge, kBodyTooLargeText);
+      return;
+    }
+    if (file->Read(body)) DecodeBody(body, charSet, http.Response.CharSet, result);
+    http.HTML = result;
+    return;
+  }
+  if (DecompressBody(http.Response.ContentEncoding, body, http.MaxBodySize, inflated_) ==
+      BodyInflate::kTooLarge) {
+    http.RecordFailure(THttpOutcome::kBodyTooLarge, kBodyTooLargeText);
+    return;
+  }
   http.Format = BodyFormat(body);
   bool cacheable = true;
-  if (saveFile.starts_with(u"base64:")) {
-    saveFile = saveFile.substr(7);
+  if (base64) {
     body = Base64Unpadded(body);
     cacheable = false;
   }
-  result = DecodeBody(body, charSet, http.Response.CharSet);
-  if (!saveFile.empty()) {
-    // A lone cache name (no lifetime given) is not a file to write.
-    if (!saveFile.starts_with(u":")) SaveBytes(saveFile, body);
-  } else if (cacheTime > 0 && cacheable && !plannedCacheFile.empty()) {
+  DecodeBody(body, charSet, http.Response.CharSet, result);
+  // A lone cache name without a lifetime is not a file to write, and not a cache either.
+  if (saveFile.empty() && cacheTime > 0 && cacheable && !plannedCacheFile.empty()) {
     WriteCacheFile(plannedCacheFile,
                    {http.URL, TrimText(http.Request.CustomHeadersText()),
                     http.Response.ResponseText, http.Response.RawHeadersText(), result});

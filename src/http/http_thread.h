@@ -90,6 +90,11 @@ class THttpThread {
   std::chrono::steady_clock::time_point workStart_;
   mutable std::mutex speedMutex_;
   UString speed_;
+
+  // Body buffers that Request reuses: fresh ones for every page cost more than the page's
+  // decompression (the allocator hands them back to the system and takes them again).
+  std::string received_;
+  std::string inflated_;
 };
 
 // The transfer rate as "0.00" followed by GB/S, MB/S, KB/S or Byte/S.

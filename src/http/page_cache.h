@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "text/ustring.h"
 
@@ -19,7 +20,12 @@ struct CacheName {
   UString subdirectory;
   UString extension = u"dat";
 };
-CacheName ParseCacheName(UStringView saveFile);
+// False for a name that is no subdirectory of its own ("", ".", "..", or "/" or "\" in it) or an
+// empty extension or one with "/" or "\": such a request neither caches nor saves.
+bool ParseCacheName(UStringView saveFile, CacheName& name);
+
+// True for a file name of the form the cache writes: <seconds>_<lifetime>_<16 hex digits>.<ext>.
+bool IsCacheFileName(std::string_view name);
 
 // The first 16 hex digits of the MD5 of url + charset + form.
 UString CacheKey(UStringView url, UStringView charSet, UStringView postPra);
@@ -40,11 +46,14 @@ struct CacheEntry {
 
 // Written whole under a temporary name and renamed, so readers never see half a file.
 bool WriteCacheFile(const std::filesystem::path& file, const CacheEntry& entry);
-// False when the file is missing or not in the cache format.
+// False when the file is missing or not in the cache format. The body is decoded into
+// `entry.body`'s own buffer, so a caller can hand in one to reuse.
 bool ReadCacheFile(const std::filesystem::path& file, CacheEntry& entry);
 
-// Deletes the expired files of `dir` matching `mask` ("*.*" is every file): with a lifetime > 0
-// each file's own write time and lifetime from its name decide; a lifetime <= 0 deletes all.
+// Deletes the expired cache files of `dir` matching `mask` ("*.*" is every file): with a
+// lifetime > 0 each file's own write time and lifetime from its name decide; a lifetime <= 0
+// deletes them all. Files whose names are not of the cache's form are never touched: the folder
+// may be one a script named, holding other data.
 void DeleteExpired(UStringView dir, int lifetime, UStringView mask);
 
 // A path text from scripts ("\" allowed) as a file-system path.

@@ -55,7 +55,10 @@ bool IsAscii(UStringView text) {
 UString Decode(std::string_view bytes, int code) {
   switch (code) {
     case kByMark:
-      return BytesToText(bytes, SystemCodePage());
+      // Without a mark, bytes that are valid UTF-8 are UTF-8 (text files on Linux), others the
+      // system code page: the rule the runner uses for script files.
+      return HasMark(bytes) ? BytesToText(bytes, SystemCodePage())
+                            : BytesToText(bytes, kNoCodePage);
     case kAnsi:
       return AnsiToText(bytes);
     case kUtf16:

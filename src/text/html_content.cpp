@@ -45,7 +45,7 @@ UString Replace(UStringView s, UStringView expression, UStringView target, TRegE
   try {
     return regreplace(s, expression, target, &reg);
   } catch (const RegexError&) {
-    return UString(s);  // an expression the engine gives up on leaves the text as it was
+    return UString(s);  // limits are stepped over; anything else leaves the text as it was
   }
 }
 
@@ -95,6 +95,7 @@ bool IsExcluded(UStringView line) {
 
 UString analyzecontent(UStringView content, UStringView absurl, int indexpre) {
   auto reg = CreateReg();
+  reg->SetStepOverEngineLimits(true);  // as in html2txt: one bad spot costs only itself
   const TArrStr lines = split(Prepare(content, *reg), u"\r");
 
   std::vector<Line> kept;

@@ -1,5 +1,8 @@
 #include "text/html_text.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "text/pattern.h"
 #include "text/regexp.h"
 #include "text/text_case.h"
@@ -40,40 +43,64 @@ constexpr char16_t kKnownTags[] =
     u"CAPTION|FRAMESET|FRAME|NOFRAMES|ISINDEX|BASE|LINK|META|IFRAME|LABEL)"
     u"(?:\"|'[^\"]*\"|'[^']*'|[^>'\"]*+)+>";
 
-void ReplaceAll(TRegExp& reg, UString& s, UStringView expression, UStringView target) {
+constexpr char16_t kBlankLine[] = u"(\\r\\n)[\\s\u3000]*(\\r\\n)";
+constexpr char16_t kLineStartSpace[] = u"(\\r\\n)[\\s\u3000]+";
+constexpr char16_t kLineEndSpace[] = u"[\\s\u3000]+(\\r\\n)";
+constexpr char16_t kFullWidthEdges[] = u"^\u3000+|\u3000+$";
+
+// The expressions compiled once per thread: analyzetitle converts every heading of a page.
+// Caseless and multi-line; a tag the engine gives up on stays in the text, the other tags of
+// the page still go.
+TRegExp& Compiled(const char16_t* expression) {
+  thread_local std::unordered_map<const char16_t*, std::unique_ptr<TRegExp>> compiled;
+  std::unique_ptr<TRegExp>& reg = compiled[expression];
+  if (!reg) {
+    reg = std::make_unique<TRegExp>();
+    reg->SetOptions(kRegCaseless | kRegMultiLine);
+    reg->SetStepOverEngineLimits(true);
+    reg->SetRegEx(expression);
+  }
+  return *reg;
+}
+
+void ReplaceAll(UString& s, const char16_t* expression, UStringView target) {
+  TRegExp& reg = Compiled(expression);
   try {
-    reg.SetRegEx(expression);
     reg.SetSubject(s);
     if (reg.ReplaceAll(target)) s = reg.Subject();
   } catch (const RegexError&) {
-    // An expression the engine gives up on (match limit) leaves the text as it was.
+    // Limits are stepped over; nothing else is expected of these fixed expressions, and the
+    // text then stays as it was.
   }
+  reg.SetSubject(u"");  // no copy of the page stays behind
 }
 
-bool Matches(TRegExp& reg, UStringView s, UStringView expression) {
+bool Matches(UStringView s, const char16_t* expression) {
+  TRegExp& reg = Compiled(expression);
+  bool found = false;
   try {
-    reg.SetRegEx(expression);
     reg.SetSubject(s);
-    return reg.FindFirst();
+    found = reg.FindFirst();
   } catch (const RegexError&) {
-    return false;
   }
+  reg.SetSubject(u"");
+  return found;
 }
 
 // Steps shared by both paths: blank-line folding, then the white-space clean-up of `freespace`.
-UString FinishText(UString s, int freespace, TRegExp& reg) {
+UString FinishText(UString s, int freespace) {
   s = TrimText(s);
   while (s.find(u"\r\n\r\n") != UString::npos)
     s = StringReplaceAll(s, u"\r\n\r\n", u"\r\n");
   if (freespace == 1) {
     // A line holding only white space vanishes together with its break.
-    while (Matches(reg, s, u"(\\r\\n)[\\s\u3000]*(\\r\\n)"))
-      ReplaceAll(reg, s, u"(\\r\\n)[\\s\u3000]*(\\r\\n)", u"\r\n");
+    while (Matches(s, kBlankLine))
+      ReplaceAll(s, kBlankLine, u"\r\n");
   } else if (freespace >= 2) {
-    ReplaceAll(reg, s, u"(\\r\\n)[\\s\u3000]+", u"$1");
-    ReplaceAll(reg, s, u"[\\s\u3000]+(\\r\\n)", u"$1");
+    ReplaceAll(s, kLineStartSpace, u"$1");
+    ReplaceAll(s, kLineEndSpace, u"$1");
     // Every full-width space at the start and end of each line, the first line included.
-    ReplaceAll(reg, s, u"^\u3000+|\u3000+$", u"");
+    ReplaceAll(s, kFullWidthEdges, u"");
   }
   return TrimText(s);
 }
@@ -125,14 +152,12 @@ UString html2txt(UStringView source, int freespace, bool /*useIE*/) {
   if (PosText(u"<?xml", s) > 0) s = replacecontent(s, u"<?xml(*)>", u"");
   if (PosText(u"<!DOC", s) > 0) s = replacecontent(s, u"<!doc(*)>", u"");
 
-  TRegExp reg;
-  reg.SetOptions(kRegCaseless | kRegMultiLine);
-  ReplaceAll(reg, s, kBlockElements, u"");
-  ReplaceAll(reg, s, kLineBreakTags, u"\r\n");
-  ReplaceAll(reg, s, kKnownTags, u"");
+  ReplaceAll(s, kBlockElements, u"");
+  ReplaceAll(s, kLineBreakTags, u"\r\n");
+  ReplaceAll(s, kKnownTags, u"");
   if (s.find(u"</") != UString::npos) s = replacecontent(s, u"</(*)>", u"");
   s = DecodeCharRefs(s);
-  return FinishText(std::move(s), freespace, reg);
+  return FinishText(std::move(s), freespace);
 }
 
 }  // namespace bv

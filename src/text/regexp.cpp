@@ -30,6 +30,35 @@ std::string ErrorText(int code) {
   return TextToUtf8(UStringView(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(n)));
 }
 
+// The default JIT stack (32 KiB of machine stack) runs out after some hundreds of repetitions
+// of a group, as in a tag with a long quoted attribute; a retry gets this one, and past it the
+// interpreter takes over.
+constexpr size_t kJitStackStart = 64 * 1024;
+constexpr size_t kJitStackMax = 1024 * 1024;
+
+// One per thread: a JIT stack must not serve two matches at once.
+pcre2_jit_stack_16* ThreadJitStack() {
+  struct Holder {
+    pcre2_jit_stack_16* stack = pcre2_jit_stack_create_16(kJitStackStart, kJitStackMax, nullptr);
+    ~Holder() { pcre2_jit_stack_free_16(stack); }
+  };
+  thread_local Holder holder;
+  return holder.stack;
+}
+
+bool IsLimitError(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY ||
+         rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
 UString CapitaliseFirst(UStringView text) {
   UString out(text);
   if (!out.empty()) out[0] = UpperChar(out[0]);
@@ -52,6 +81,7 @@ UString InitialCapitals(UStringView text) {
 
 struct TRegExp::Engine {
   pcre2_compile_context_16* context = nullptr;
+  pcre2_match_context_16* matchContext = nullptr;
   pcre2_code_16* code = nullptr;
   pcre2_match_data_16* data = nullptr;
   bool dirty = true;
@@ -62,9 +92,11 @@ struct TRegExp::Engine {
   Engine() {
     context = pcre2_compile_context_create_16(nullptr);
     pcre2_set_newline_16(context, PCRE2_NEWLINE_ANY);
+    matchContext = pcre2_match_context_create_16(nullptr);
   }
   ~Engine() {
     Release();
+    pcre2_match_context_free_16(matchContext);
     pcre2_compile_context_free_16(context);
   }
   void Release() {
@@ -83,12 +115,14 @@ void TRegExp::SetRegEx(UStringView regex) {
   regex_ = UString(regex);
   engine_->dirty = true;
   found_ = false;
+  stepping_ = false;
 }
 
 void TRegExp::SetSubject(UStringView subject) {
   subject_ = UString(subject);
   found_ = false;
   searchStart_ = 0;
+  stepping_ = false;
 }
 
 void TRegExp::SetOptions(int options) {
@@ -96,6 +130,13 @@ void TRegExp::SetOptions(int options) {
   options_ = options;
   engine_->dirty = true;
   found_ = false;
+  stepping_ = false;
+}
+
+void TRegExp::SetMatchLimit(uint32_t limit) {
+  // PCRE2's own default, which a zero asks for.
+  constexpr uint32_t kEngineDefault = 10000000;
+  pcre2_set_match_limit_16(engine_->matchContext, limit == 0 ? kEngineDefault : limit);
 }
 
 void TRegExp::Compile() {
@@ -113,13 +154,55 @@ void TRegExp::Compile() {
   engine_->dirty = false;
 }
 
+int TRegExp::RunEngine(size_t start, uint32_t options) {
+  const auto run = [&](uint32_t extra) {
+    return pcre2_match_16(engine_->code, reinterpret_cast<PCRE2_SPTR16>(subject_.data()),
+                          subject_.size(), start, options | extra, engine_->data,
+                          engine_->matchContext);
+  };
+  int rc = run(0);
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    pcre2_jit_stack_assign_16(engine_->matchContext, nullptr, ThreadJitStack());
+    rc = run(0);
+    pcre2_jit_stack_assign_16(engine_->matchContext, nullptr, nullptr);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+  }
+  return rc;
+}
+
+int TRegExp::StepAnchored(size_t& at) {
+  for (; at <= subject_.size(); ++at) {
+    if (at > 0 && at < subject_.size() && IsLowSurrogate(subject_[at]) &&
+        IsHighSurrogate(subject_[at - 1]))
+      continue;  // inside a character
+    const int rc = RunEngine(at, PCRE2_NOTEMPTY | PCRE2_ANCHORED);
+    if (rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL) return rc;
+  }
+  return PCRE2_ERROR_NOMATCH;
+}
+
 bool TRegExp::MatchAt(size_t start) {
   Compile();
   found_ = false;
-  if (start > subject_.size()) return false;
-  // An empty match is never accepted: an expression cannot succeed on the empty string.
-  int rc = pcre2_match_16(engine_->code, reinterpret_cast<PCRE2_SPTR16>(subject_.data()),
-                          subject_.size(), start, PCRE2_NOTEMPTY, engine_->data, nullptr);
+  int rc = PCRE2_ERROR_NOMATCH;
+  for (size_t from = start; from <= subject_.size();) {
+    // An empty match is never accepted: an expression cannot succeed on the empty string.
+    if (!stepping_) {
+      rc = RunEngine(from, PCRE2_NOTEMPTY);
+      if (!IsLimitError(rc) || !stepOverLimits_) break;
+      stepping_ = true;  // somewhere ahead an attempt gives up; find where, one start at a time
+    }
+    size_t at = from;
+    rc = StepAnchored(at);
+    if (!IsLimitError(rc)) {
+      if (rc == PCRE2_ERROR_NOMATCH) stepping_ = false;  // the end, and no fault met
+      break;
+    }
+    // The start at fault counts as not matching; past it the search is an ordinary one again.
+    stepping_ = false;
+    rc = PCRE2_ERROR_NOMATCH;
+    from = at + 1;
+  }
   if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) return false;
   if (rc < 0) throw RegexError(ErrorText(rc));
   if (rc == 0) rc = static_cast<int>(pcre2_get_ovector_count_16(engine_->data));

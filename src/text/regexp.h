@@ -2,6 +2,7 @@
 // newline, empty matches never accepted). Compiles once per expression/options change.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -43,6 +44,13 @@ class TRegExp {
   int Options() const { return options_; }
   void SetOptions(int options);
 
+  // The engine's budget for one match attempt (0: the engine's default).
+  void SetMatchLimit(uint32_t limit);
+  // When on, a start position whose attempt exhausts the engine's limits counts as not matching
+  // and the search goes on after it, so one pathological spot cannot cost a whole text its
+  // matches. When off (the default) such an attempt raises RegexError.
+  void SetStepOverEngineLimits(bool on) { stepOverLimits_ = on; }
+
   // Compiles now if needed; throws RegexError.
   void Compile();
   // First match from the start of the subject / next match from the search start.
@@ -81,6 +89,8 @@ class TRegExp {
  private:
   struct Engine;
   bool MatchAt(size_t start);
+  int RunEngine(size_t start, uint32_t options);
+  int StepAnchored(size_t& at);
   UString ExpandTemplate(UStringView tmpl) const;
 
   UString regex_;
@@ -88,6 +98,9 @@ class TRegExp {
   int options_ = 0;
   bool found_ = false;
   size_t searchStart_ = 0;  // 0-based
+  bool stepOverLimits_ = false;
+  // Set after a search gave up: start positions are tried one by one until the one at fault.
+  bool stepping_ = false;
   std::unique_ptr<Engine> engine_;
 };
 

@@ -2,6 +2,7 @@
 // forms and uploads, failures, and the stop from another thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "http/url_charset.h"
 #include "text/app_path.h"
 #include "text/base64.h"
+#include "text/gzip.h"
 
 namespace bv {
 namespace {
@@ -62,6 +64,11 @@ TEST_F(HttpRequest, DecodesByCharsetHintHeaderAndMetaTag) {
   Serve("/big5", std::string(kBig5Chinese), "text/html");
   Serve("/utf8", std::string(kUtf8Chinese), "text/html");
   Serve("/undeclared-utf8", std::string(kUtf8Chinese), "application/octet-stream");
+  // GBK that says nothing, or claims UTF-8 in the header or in the page.
+  Serve("/gbk-undeclared", gbkPage, "text/html");
+  Serve("/gbk-as-utf8", gbkPage, "text/html; charset=utf-8");
+  const std::string metaUtf8 = "<html><head><meta charset=\"utf-8\"></head>";
+  Serve("/gbk-meta-utf8", metaUtf8 + kGbkChinese, "text/html");
   struct Case {
     const char* path;
     const char16_t* charSet;
@@ -76,6 +83,12 @@ TEST_F(HttpRequest, DecodesByCharsetHintHeaderAndMetaTag) {
       {"/big5", u"big5", chinese},
       {"/utf8", u"utf-8", chinese},
       {"/undeclared-utf8", u"", chinese},
+      {"/gbk-undeclared", u"", u"<html>" + chinese + u"</html>"},
+      {"/gbk-undeclared", u"CHECK", u"<html>" + chinese + u"</html>"},
+      {"/gbk-undeclared", u"GBK", u"<html>" + chinese + u"</html>"},
+      {"/gbk-as-utf8", u"", u"<html>" + chinese + u"</html>"},
+      {"/gbk-as-utf8", u"gbk", u"<html>" + chinese + u"</html>"},
+      {"/gbk-meta-utf8", u"", Utf8ToText(metaUtf8) + chinese},
       {"/gbk-header", u"UTF-8", u""},  // not UTF-8 at all
       {"/utf8", u"BIG5", u""},         // not Big5 at all
   };
@@ -188,6 +201,78 @@ TEST_F(HttpRequest, Base64FormIsSavedAndReturned) {
   thread_.Request(server_.UrlText("/cover.jpg"), u"", result, 0, Utf8ToText(raw.string()));
   std::ifstream rawIn(raw, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(rawIn), {}), jpeg);
+}
+
+// A save file receives the whole body however large; text is returned only while the body
+// fits the in-memory cap, and past it the result is "" with the reason in the client's error.
+TEST_F(HttpRequest, BodiesOverTheCapAreSavedWholeAndReportedWithoutASaveFile) {
+  constexpr std::size_t kCap = 64 * 1024;
+  thread_.Http().MaxBodySize = kCap;
+  std::string page = "<html>";  // compresses to a few KB, inflates past the cap
+  while (page.size() < 5 * kCap)
+    page += "<p>line " + std::to_string(page.size()) + "</p>";
+  const std::string small = "<html>small \xE4\xB8\xAD</html>";
+  const std::string binary = testing::PatternBytes(6 * kCap);  // more than one read of the file
+  server_.Server().Get("/zipped", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    const std::string& plain = req.has_param("small")    ? small
+                               : req.has_param("binary") ? binary
+                                                         : page;
+    res.set_content(gzencode(plain), "application/octet-stream");
+  });
+  Serve("/binary", binary, "application/octet-stream");
+  const std::string binary64 = [&] {
+    std::string text = base64encode(binary);
+    while (text.back() == '=')
+      text.pop_back();
+    return text;
+  }();
+  struct Case {
+    const char* path;
+    const char* saveAs;  // "" no save file; "base64:" prefixes the path with that
+    std::string saved;   // the file's bytes afterwards ("-" for no file)
+    UString result;
+  } cases[] = {
+      {"/zipped", "", "-", u""},
+      {"/binary", "", "-", u""},
+      {"/zipped", "page.html", page, u""},
+      {"/binary", "data.bin", binary, u""},
+      {"/binary", "base64:data.b64", binary64, u""},
+      {"/zipped?binary=1", "inflated.bin", binary, u""},
+      {"/zipped?small=1", "small.html", small, Utf8ToText(small)},
+      {"/deflate", "deflate.html", "<html>deflate body</html>", u"<html>deflate body</html>"},
+      {"/badgzip", "bad.html", "plainly not gzip", u"plainly not gzip"},
+      {"/status/404", "missing.html", "-", u"404"},
+  };
+  for (const Case& c : cases) {
+    std::string saveAs = c.saveAs;
+    UString saveFile;
+    if (!saveAs.empty()) {
+      const bool base64 = saveAs.starts_with("base64:");
+      if (base64) saveAs.erase(0, 7);
+      saveFile = (base64 ? u"base64:" : u"") + Utf8ToText((dir_ / "saved" / saveAs).string());
+    }
+    UString result = u"x";
+    thread_.Request(server_.UrlText(c.path), u"", result, 0, saveFile);
+    // Compared without printing: the wrong answer of a failure is a long text of binary junk.
+    EXPECT_TRUE(result == c.result) << c.path << " " << c.saveAs << ": " << result.size();
+    EXPECT_TRUE(thread_.Http().HTML == c.result) << c.path;
+    if (c.result.empty()) {
+      EXPECT_EQ(thread_.Http().LastErrorText(), u"Response body too large") << c.path;
+    }
+    if (saveAs.empty()) continue;
+    std::ifstream in(dir_ / "saved" / saveAs, std::ios::binary);
+    const std::string saved = in ? std::string(std::istreambuf_iterator<char>(in), {}) : "-";
+    EXPECT_EQ(saved.size(), c.saved.size()) << c.path << " " << c.saveAs;
+    EXPECT_TRUE(saved == c.saved) << c.path << " " << c.saveAs;
+  }
+  // Nothing but the saved files is left beside them.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ / "saved"))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bad.html", "data.b64", "data.bin", "deflate.html",
+                                             "inflated.bin", "page.html", "small.html"}));
 }
 
 TEST_F(HttpRequest, ChineseAddressesAreEncodedInThePageCharset) {

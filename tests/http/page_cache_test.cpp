@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -120,12 +121,16 @@ TEST_F(PageCache, NameWithExtensionAndReadOnlyLifetime) {
 
 TEST_F(PageCache, TheSweepOnARequestRemovesOnlyExpiredFiles) {
   EXPECT_EQ(Request(3600, u":novel"), u"<html>book 1</html>");
-  const fs::path stale = root_ / "novel" / (std::to_string(LocalUnixSeconds() - 10) + "_5_x.dat");
+  const fs::path stale =
+      root_ / "novel" / (std::to_string(LocalUnixSeconds() - 10) + "_5_00112233aabbccdd.dat");
+  const fs::path other = root_ / "novel" / "books.db";
   std::ofstream(stale) << "x";
+  std::ofstream(other) << "x";
   dice_ = 1;
   EXPECT_EQ(Request(3600, u":novel"), u"<html>book 1</html>");
   EXPECT_FALSE(fs::exists(stale));
-  EXPECT_EQ(Files("novel").size(), 1u);
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(Files("novel").size(), 2u);
 }
 
 TEST_F(PageCache, FailuresAreNotStored) {
@@ -143,19 +148,60 @@ TEST_F(PageCache, DamagedFilesAreFetchedAgain) {
   EXPECT_EQ(Request(3600, u":novel"), u"<html>book 2</html>");
 }
 
+// Names that would reach outside their subdirectory, or use the cache folder itself, are
+// neither a cache nor a file to save: the page is fetched and nothing on disk changes.
+TEST_F(PageCache, NamesOutsideTheirSubdirectoryAreRefused) {
+  const fs::path cache = root_ / "cache";
+  fs::create_directories(cache / "sub");
+  thread_.CacheDir = Utf8ToText(cache.string()) + u"/";
+  for (const fs::path& keep : {root_ / "books.db", cache / "books.db", cache / "sub" / "notes.txt"})
+    std::ofstream(keep) << "data";
+  dice_ = 1;  // the sweep would run on every request
+  const char16_t* names[] = {u":",      u":.",        u":..",       u":sub/..",
+                             u":..\\x", u":a/b",      u"::dat",     u":..:dat",
+                             u":sub:",  u":sub:../x", u":sub:a\\b", u":sub:a/b"};
+  int fetched = 0;
+  for (const char16_t* name : names) {
+    for (int cacheTime : {3600, -1}) {
+      EXPECT_EQ(Request(cacheTime, name),
+                u"<html>book " + AsciiToText(std::to_string(++fetched)) + u"</html>")
+          << TextToUtf8(name);
+    }
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    left.push_back(fs::relative(entry.path(), root_).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"books.db", "cache", "cache/books.db", "cache/sub",
+                                            "cache/sub/notes.txt"}));
+}
+
 TEST(DeleteExpired, DecidesByTheNamesTimeAndLifetime) {
   const fs::path dir = fs::temp_directory_path() / ("bv_sweep_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "subdir_0_x");
   const std::int64_t now = LocalUnixSeconds();
   const auto touch = [&](const std::string& name) { std::ofstream(dir / name) << "x"; };
-  const std::string fresh = std::to_string(now - 10) + "_3600_aaaa.dat";
-  const std::string stale = std::to_string(now - 7200) + "_3600_bbbb.dat";
-  const std::string ownLifetime = std::to_string(now - 100) + "_50_cccc.dat";
-  const std::string zeroLifetime = std::to_string(now) + "_0_dddd.dat";
-  const std::string noTime = "name_3600_eeee.dat";
-  const std::string otherMask = std::to_string(now - 7200) + "_3600_ffff.txt";
-  for (const auto& name : {fresh, stale, ownLifetime, zeroLifetime, noTime, otherMask})
+  const auto cacheName = [](std::int64_t seconds, int lifetime, const char* ext) {
+    return std::to_string(seconds) + "_" + std::to_string(lifetime) + "_0123456789abcdef." + ext;
+  };
+  const std::string fresh = cacheName(now - 10, 3600, "dat");
+  const std::string stale = cacheName(now - 7200, 3600, "dat");
+  const std::string ownLifetime = cacheName(now - 100, 50, "dat");
+  const std::string zeroLifetime = cacheName(now, 0, "dat");
+  const std::string otherMask = cacheName(now - 7200, 3600, "txt");
+  for (const auto& name : {fresh, stale, ownLifetime, zeroLifetime, otherMask})
+    touch(name);
+  // Files the cache did not write keep their place, whatever the lifetime.
+  const std::string foreign[] = {"books.db",
+                                 "name_3600_eeee.dat",
+                                 "x1_3600_0123456789abcdef.dat",
+                                 std::to_string(now - 7200) + "_3600_0123456789abcdeg.dat",
+                                 std::to_string(now - 7200) + "_3600_0123456789abcde.dat",
+                                 std::to_string(now - 7200) + "_x_0123456789abcdef.dat",
+                                 std::to_string(now - 7200) + "_3600_0123456789abcdef",
+                                 std::to_string(now - 7200) + "_3600_0123456789abcdef."};
+  for (const auto& name : foreign)
     touch(name);
 
   DeleteExpired(Utf8ToText(dir.string()), 3600, u"*.dat");
@@ -163,24 +209,47 @@ TEST(DeleteExpired, DecidesByTheNamesTimeAndLifetime) {
   EXPECT_FALSE(fs::exists(dir / stale));
   EXPECT_FALSE(fs::exists(dir / ownLifetime));
   EXPECT_FALSE(fs::exists(dir / zeroLifetime));
-  EXPECT_FALSE(fs::exists(dir / noTime));
   EXPECT_TRUE(fs::exists(dir / otherMask));
   EXPECT_TRUE(fs::exists(dir / "subdir_0_x"));
 
-  // A lifetime of -1 (or 0) empties the directory of files.
+  // A lifetime of -1 (or 0) empties the directory of cache files.
   DeleteExpired(Utf8ToText(dir.string()), -1, u"*.*");
   EXPECT_FALSE(fs::exists(dir / fresh));
   EXPECT_FALSE(fs::exists(dir / otherMask));
   EXPECT_TRUE(fs::exists(dir / "subdir_0_x"));
+  for (const auto& name : foreign)
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
   DeleteExpired(Utf8ToText((dir / "missing").string()), 10, u"*.*");  // no effect, no error
   fs::remove_all(dir);
 }
 
 TEST(CacheName, SplitsSubdirectoryAndExtension) {
-  EXPECT_EQ(ParseCacheName(u":novel").subdirectory, u"novel");
-  EXPECT_EQ(ParseCacheName(u":novel").extension, u"dat");
-  EXPECT_EQ(ParseCacheName(u":novel:htm").subdirectory, u"novel");
-  EXPECT_EQ(ParseCacheName(u":novel:htm").extension, u"htm");
+  struct Case {
+    const char16_t* saveFile;
+    bool valid;
+    const char16_t* subdirectory = u"";
+    const char16_t* extension = u"";
+  } cases[] = {
+      {u":novel", true, u"novel", u"dat"},
+      {u":novel:htm", true, u"novel", u"htm"},
+      {u":a.b:tar.gz", true, u"a.b", u"tar.gz"},
+      {u":..x", true, u"..x", u"dat"},
+      {u":", false},
+      {u":.", false},
+      {u":..", false},
+      {u":a/b", false},
+      {u":a\\b", false},
+      {u":novel:", false},
+      {u":novel:x/y", false},
+      {u"::dat", false},
+  };
+  for (const Case& c : cases) {
+    CacheName name;
+    ASSERT_EQ(ParseCacheName(c.saveFile, name), c.valid) << TextToUtf8(c.saveFile);
+    if (!c.valid) continue;
+    EXPECT_EQ(name.subdirectory, c.subdirectory);
+    EXPECT_EQ(name.extension, c.extension);
+  }
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ TEST(TextFiles, ReadDecodesByCodeOrMark) {
       {std::string("\xFF\xFE\x2D\x4E", 4), -1, "\u4E2D"},
       {std::string("\xFE\xFF\x4E\x2D", 4), -1, "\u4E2D"},
       {kZhongGbk, -1, "\u4E2D"},
+      // Without a mark: valid UTF-8 is UTF-8 (Linux text files), anything else is GBK.
+      {kZhong, -1, "\u4E2D"},
+      {"line " + kZhong + "\u6587\r\n", -1, "line \u4E2D\u6587\r\n"},
+      {"\xD6\xD0\xCE\xC4 ok", -1, "\u4E2D\u6587 ok"},
       {kZhongGbk + "\r\n", 1, "\u4E2D\r\n"},
       {std::string("\xFF\xFE\x2D\x4E", 4), 2, "\u4E2D"},
       {"\xEF\xBB\xBF" + kZhong, 65001, "\u4E2D"},

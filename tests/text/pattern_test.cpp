@@ -132,13 +132,29 @@ TEST(ReplaceContent, WildcardAndPlainReplacement) {
   EXPECT_EQ(replacecontent(u"abc", u"", u"x"), u"abc");
 }
 
-TEST(ReplaceContent, EndsWhenTheTargetMatchesThePatternAgain) {
-  // The target reproduces the match: the next pass changes nothing.
-  EXPECT_EQ(replacecontent(u"<i>x</i>", u"<i>(*)</i>", u"<i>$1</i>"), u"<i>x</i>");
-  // The target would grow the match on every pass: one pass, and the text reached.
-  EXPECT_EQ(replacecontent(u"axb-axb", u"a(*)b", u"aa$1bb"), u"aaxbb-aaxbb");
-  // A replacement that no longer matches lets every distinct match be replaced in turn.
-  EXPECT_EQ(replacecontent(u"<i>1</i><i>2</i><i>3</i>", u"<i>(*)</i>", u"($1)"), u"(1)(2)(3)");
+// The loop takes the first match again after every pass, so a removal can join a new match
+// across the gap. A target that contains its own pattern is applied once per match of the text
+// as given: the search goes on after what a pass wrote, and the loop ends.
+TEST(ReplaceContent, RemovalsRejoinAndOwnOutputIsNotReplacedAgain) {
+  struct Case {
+    const char16_t* content;
+    const char16_t* pattern;
+    const char16_t* target;
+    const char16_t* expected;
+  } cases[] = {
+      {u"x<</b>/i>", u"</(*)>", u"", u"x"},
+      {u"<</b>/</i>i>y", u"</(*)>", u"", u"i>y"},
+      {u"<!--a<!--b-->c-->d", u"<!--(*)-->", u"", u"c-->d"},
+      {u"<i>x</i><i>y</i>", u"<i>(*)</i>", u"<i>[$1]</i>", u"<i>[x]</i><i>[y]</i>"},
+      {u"axb-ayb-axb", u"a(*)b", u"aa$1bb", u"aaxbb-aaybb-aaxbb"},
+      {u"<i>x</i>", u"<i>(*)</i>", u"<i>$1</i>", u"<i>x</i>"},
+      {u"<i>1</i><i>2</i><i>3</i>", u"<i>(*)</i>", u"($1)", u"(1)(2)(3)"},
+      {u"a1bb", u"(*)b", u"X", u"XX"},
+      {u"ab-ab", u"a(*)", u"a$1", u"ab-ab"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(replacecontent(c.content, c.pattern, c.target), c.expected)
+        << TextToUtf8(c.content) << " " << TextToUtf8(c.pattern) << " " << TextToUtf8(c.target);
 }
 
 }  // namespace

@@ -170,6 +170,33 @@ TEST(RegExpObject, CompilesOncePerExpression) {
   EXPECT_FALSE(reg.Match(u"7"));
 }
 
+// Long runs of a repeated group pass the machine stack the JIT gets by default: the match
+// goes on with a larger JIT stack, then with the interpreter, and never fails for it.
+TEST(RegExpObject, LongRepetitionsOutgrowNoStack) {
+  TRegExp reg;
+  reg.SetRegEx(u"<a(?:\"|x)+>");
+  for (size_t quotes : {800u, 30000u, 300000u}) {
+    const UString tag = u"<a" + UString(quotes, u'"') + u">";
+    EXPECT_TRUE(reg.Match(u"before " + tag + u" after")) << quotes;
+    EXPECT_EQ(reg.MatchLength(), tag.size()) << quotes;
+  }
+}
+
+// A start position the engine gives up on (its match limit) is passed over in step-over mode,
+// and matches before and after it still count; otherwise the error reaches the caller.
+TEST(RegExpObject, StepsOverPositionsTheEngineGivesUpOn) {
+  const UString subject = u"ab xab " + UString(24, u'a') + u"c ab aab";
+  TRegExp reg;
+  reg.SetRegEx(u"(a+)+b");
+  reg.SetMatchLimit(20000);
+  EXPECT_THROW(reg.Replace(subject, u"#"), RegexError);
+  reg.SetStepOverEngineLimits(true);
+  // Every start inside the long run of a gives up; the short runs near its end still finish.
+  EXPECT_EQ(reg.Replace(subject, u"#"), u"# x# " + UString(24, u'a') + u"c # #");
+  EXPECT_EQ(reg.Split(u"ab" + UString(24, u'a') + u"c ab", u"(a+)+b"),
+            (std::vector<UString>{u"", UString(24, u'a') + u"c ", u""}));
+}
+
 TEST(RegexErrorReport, NamesPatternAndEngineMessage) {
   try {
     regreplace(u"abc", u"/(a/i", u"x");
