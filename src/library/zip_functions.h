@@ -4,10 +4,11 @@
 
 #include <span>
 
-#include "library/function_rows.h"
+#include "engine/function_rows.h"
+#include "engine/interpreter.h"
 
 namespace bv::library {
 
-std::span<const FunctionRow> ZipFunctionRows();
+std::span<const script::FunctionRow<script::Interpreter>> ZipFunctionRows();
 
 }  // namespace bv::library
