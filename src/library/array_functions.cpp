@@ -190,7 +190,7 @@ Value ArraySortByIndex(HostCall& call, Interpreter&) {
   return Value();
 }
 
-constexpr FunctionRow<Interpreter> kArrayFunctions[] = {
+constexpr FunctionRow<Interpreter> kRows[] = {
     {u"procedure intsort(var arr:array of integer);", IntSort},
     {u"function  inarray(avar:variant;arr:array of const):integer;", InArray},
     {u"function  arrayadd(var arr:ArrayString;src:variant):integer;", ArrayAdd},
@@ -204,8 +204,6 @@ constexpr FunctionRow<Interpreter> kArrayFunctions[] = {
 
 }  // namespace
 
-std::span<const FunctionRow<Interpreter>> ArrayFunctionRows() {
-  return kArrayFunctions;
-}
+const std::span<const FunctionRow<Interpreter>> kArrayFunctions = kRows;
 
 }  // namespace bv::library

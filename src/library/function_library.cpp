@@ -20,7 +20,7 @@ Value AnswerZero(HostCall&, Interpreter&) {
   return Value(0);
 }
 
-constexpr FunctionRow<Interpreter> kGeneralFunctions[] = {
+constexpr FunctionRow<Interpreter> kRows[] = {
     {u"function getlasterror:string", GetLastError},
     {u"function split(Source:string;SplitStr:string='||'):ArrayString", Split},
     {u"function explode(SplitStr:string='||';Source:string):ArrayString", Explode},
@@ -148,9 +148,7 @@ constexpr FunctionRow<Interpreter> kGeneralFunctions[] = {
 
 }  // namespace
 
-std::span<const FunctionRow<Interpreter>> GeneralFunctionRows() {
-  return kGeneralFunctions;
-}
+const std::span<const FunctionRow<Interpreter>> kGeneralFunctions = kRows;
 
 void RegisterFunctionLibrary(Interpreter& unit) {
   unit.SetLanguage(u"js");
@@ -159,9 +157,9 @@ void RegisterFunctionLibrary(Interpreter& unit) {
   unit.AddConstant(u"MAXINT", u"Integer", Value(int32_t{2147483647}));
   unit.AddType(u"ArrayString", u"array of string");
   unit.AddType(u"ArrayInteger", u"array of integer");
-  unit.AddFunctions(GeneralFunctionRows(), unit);
-  unit.AddFunctions(ArrayFunctionRows(), unit);
-  unit.AddFunctions(ZipFunctionRows(), unit);
+  unit.AddFunctions(kGeneralFunctions, unit);
+  unit.AddFunctions(kArrayFunctions, unit);
+  unit.AddFunctions(kZipFunctions, unit);
 }
 
 void InstallFunctionLibrary() {

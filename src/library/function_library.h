@@ -19,6 +19,6 @@ void RegisterFunctionLibrary(script::Interpreter& unit);
 void InstallFunctionLibrary();
 
 // The 102 general functions, in registration order.
-std::span<const script::FunctionRow<script::Interpreter>> GeneralFunctionRows();
+extern const std::span<const script::FunctionRow<script::Interpreter>> kGeneralFunctions;
 
 }  // namespace bv::library

@@ -223,7 +223,7 @@ Value IsZipFile(HostCall& call, Interpreter&) {
   return Value(zip.Count() > 0);
 }
 
-constexpr FunctionRow<Interpreter> kZipFunctions[] = {
+constexpr FunctionRow<Interpreter> kRows[] = {
     {u"function zipunpack(FilePath,Dir: String;Mask:String='*.*'):string;", ZipUnpack},
     {u"function zipaddfile(ZipPath:String;FilePath,TargetName:String;Append:boolean=true):"
      u"boolean;",
@@ -240,8 +240,6 @@ constexpr FunctionRow<Interpreter> kZipFunctions[] = {
 
 }  // namespace
 
-std::span<const FunctionRow<Interpreter>> ZipFunctionRows() {
-  return kZipFunctions;
-}
+const std::span<const FunctionRow<Interpreter>> kZipFunctions = kRows;
 
 }  // namespace bv::library

@@ -9,6 +9,7 @@
 
 namespace bv::library {
 
-std::span<const script::FunctionRow<script::Interpreter>> ZipFunctionRows();
+// In registration order.
+extern const std::span<const script::FunctionRow<script::Interpreter>> kZipFunctions;
 
 }  // namespace bv::library

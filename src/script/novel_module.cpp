@@ -84,7 +84,7 @@ Value MatchChapterContentFunction(HostCall& call, Interpreter&) {
                                    ArgText(call, 4), ControlOf(call)));
 }
 
-constexpr FunctionRow<Interpreter> kNovelFunctions[] = {
+constexpr FunctionRow<Interpreter> kRows[] = {
     {u"function SUrl2Reg(Pats:variant):string;", SUrl2RegFunction},
     {u"function MatchChapters(var ChapterUrls,ChapterTitles,Vips:ArrayString;html,url:string;"
      u"Pattern:String=''):Integer;",
@@ -104,12 +104,10 @@ constexpr FunctionRow<Interpreter> kNovelFunctions[] = {
 
 }  // namespace
 
-std::span<const FunctionRow<Interpreter>> NovelFunctionRows() {
-  return kNovelFunctions;
-}
+const std::span<const FunctionRow<Interpreter>> kNovelFunctions = kRows;
 
 void RegisterNovelModule(Interpreter& unit) {
-  unit.AddFunctions(NovelFunctionRows(), unit);
+  unit.AddFunctions(kNovelFunctions, unit);
 }
 
 void InstallNovelModule() {

@@ -13,6 +13,6 @@ void RegisterNovelModule(script::Interpreter& unit);
 void InstallNovelModule();
 
 // The nine matcher functions, in registration order.
-std::span<const script::FunctionRow<script::Interpreter>> NovelFunctionRows();
+extern const std::span<const script::FunctionRow<script::Interpreter>> kNovelFunctions;
 
 }  // namespace bv

@@ -16,7 +16,7 @@ using testing::LibraryScript;
 // The declaration texts of the general and the array functions, in registration order.
 std::vector<std::u16string_view> FunctionDeclarations() {
   std::vector<std::u16string_view> texts;
-  for (auto rows : {GeneralFunctionRows(), ArrayFunctionRows()}) {
+  for (auto rows : {kGeneralFunctions, kArrayFunctions}) {
     for (const auto& row : rows)
       texts.push_back(row.declaration);
   }

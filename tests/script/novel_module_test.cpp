@@ -24,12 +24,12 @@ TEST(NovelModule, RegistersTheMatchersWithTheirTextsInOrder) {
       u"function MatchChapterContent(html,url:string;Pattern:string='';ImgInfo:Pointer=0;"
       u"ImgPattern:string=''):string;",
   };
-  ASSERT_EQ(NovelFunctionRows().size(), std::size(expected));
+  ASSERT_EQ(kNovelFunctions.size(), std::size(expected));
   script::Interpreter unit;
   RegisterNovelModule(unit);
   for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(script::U16ToUtf8(expected[i]));
-    EXPECT_EQ(NovelFunctionRows()[i].declaration, expected[i]);
+    EXPECT_EQ(kNovelFunctions[i].declaration, expected[i]);
     const script::Declaration decl = script::ParseDeclaration(expected[i]);
     const script::HostFunction* fn = unit.FindFunction(decl.name);
     ASSERT_NE(fn, nullptr);
