@@ -166,7 +166,6 @@ class Interpreter {
     bool isConst = false;
   };
 
-  void BindFunction(std::u16string_view declaration, HostCallback callback);
   Global* FindGlobal(const std::u16string& upper);
   const Global* FindGlobal(const std::u16string& upper) const;
   Global& DeclareGlobal(std::u16string_view name, std::u16string_view type, bool isConst);
@@ -175,6 +174,7 @@ class Interpreter {
   bool CompileForms(std::u16string* intermediate);
   void RecordError(std::u16string message);
   ExecContext& EnterContext(std::unique_ptr<ExecContext>& owned);
+  void BindFunction(std::u16string_view declaration, HostCallback callback);
 
   std::u16string language_ = u"js";
   std::u16string source_;

@@ -135,8 +135,8 @@ Value EncryptScript(HostCall& call, TDoScript& runner) {
 Value DebugTime(HostCall& call, TDoScript& runner) {
   const UString msg = call.Arg(0).IsNull() ? UString() : ArgText(call, 0);
   UString text = u"usedtime";
-  if (!msg.empty()) text += u"(" + msg + u")";
-  text += u":" + AsciiToText(std::to_string(TickCount() - runner.StartTick));
+  if (!msg.empty()) text.append(u"(").append(msg).append(u")");
+  text.append(u":").append(AsciiToText(std::to_string(TickCount() - runner.StartTick)));
   runner.ReportText(text);
   return Value();
 }
