@@ -113,27 +113,38 @@ const Program kPrograms[] = {
 
 // ---------------------------------------------------------------- ours
 
+Value HostAdd(HostCall& call, Interpreter&) {
+  return Value::FromInt64(bv::script::ToInt64(call.Arg(0)) + bv::script::ToInt64(call.Arg(1)));
+}
+
+Value StrPos(HostCall& call, Interpreter&) {
+  // glibc's memmem over the UTF-16 bytes, keeping only matches on a code-unit boundary.
+  const std::u16string& s = call.Arg(1).RawText();
+  std::u16string needle = bv::script::ToText(call.Arg(0));
+  const char* base = reinterpret_cast<const char*>(s.data());
+  size_t size = s.size() * 2, from = 0;
+  while (from < size) {
+    const void* hit = memmem(base + from, size - from, needle.data(), needle.size() * 2);
+    if (!hit) break;
+    size_t offset = static_cast<const char*>(hit) - base;
+    if (offset % 2 == 0) return Value(static_cast<int32_t>(offset / 2 + 1));
+    from = offset + 1;
+  }
+  return Value(0);
+}
+
+Value NewDict(HostCall&, Interpreter&) {
+  return Value(1);
+}
+
+constexpr bv::script::FunctionRow<Interpreter> kHostFunctions[] = {
+    {u"function hostadd(a:integer;b:integer):integer", HostAdd},
+    {u"function strpos(sub:string;s:string):integer", StrPos},
+    {u"function newdict():TDict", NewDict},
+};
+
 void RunOurs(benchmark::State& state, const Program& p) {
   Interpreter interp;
-  interp.AddFunction(u"function hostadd(a:integer;b:integer):integer", [](HostCall& call) {
-    if (call.name != u"HOSTADD") return Value(0);
-    return Value::FromInt64(bv::script::ToInt64(call.Arg(0)) + bv::script::ToInt64(call.Arg(1)));
-  });
-  interp.AddFunction(u"function strpos(sub:string;s:string):integer", [](HostCall& call) {
-    // glibc's memmem over the UTF-16 bytes, keeping only matches on a code-unit boundary.
-    const std::u16string& s = call.Arg(1).RawText();
-    std::u16string needle = bv::script::ToText(call.Arg(0));
-    const char* base = reinterpret_cast<const char*>(s.data());
-    size_t size = s.size() * 2, from = 0;
-    while (from < size) {
-      const void* hit = memmem(base + from, size - from, needle.data(), needle.size() * 2);
-      if (!hit) break;
-      size_t offset = static_cast<const char*>(hit) - base;
-      if (offset % 2 == 0) return Value(static_cast<int32_t>(offset / 2 + 1));
-      from = offset + 1;
-    }
-    return Value(0);
-  });
   std::vector<Value> store(1000);
   bv::script::HostClass& dict = interp.AddClass(u"TDict", u"");
   dict.AddIndexedProperty(u"Items", u"variant", u"variant");
@@ -147,7 +158,7 @@ void RunOurs(benchmark::State& state, const Program& p) {
         return store[i];
       },
       nullptr, nullptr);
-  interp.AddFunction(u"function newdict():TDict", [](HostCall&) { return Value(1); });
+  interp.AddFunctions(kHostFunctions, interp);
   interp.SetSource(bv::script::Utf8ToU16(p.js));
   if (!interp.Compile()) throw std::runtime_error(bv::script::U16ToUtf8(interp.ErrorMessage()));
   for (auto _ : state) {

@@ -41,26 +41,6 @@ std::u16string CollapseBlanks(std::u16string_view s) {
   throw ScriptError(u"Invalid declaration: " + std::u16string(text));
 }
 
-// Splits at separator characters that are outside quoted literals.
-std::vector<std::u16string_view> SplitOutsideQuotes(std::u16string_view s, char16_t sep) {
-  std::vector<std::u16string_view> parts;
-  size_t start = 0;
-  char16_t quote = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char16_t c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == sep) {
-      parts.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  parts.push_back(s.substr(start));
-  return parts;
-}
-
 size_t FindOutsideQuotes(std::u16string_view s, char16_t what) {
   char16_t quote = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -74,6 +54,18 @@ size_t FindOutsideQuotes(std::u16string_view s, char16_t what) {
     }
   }
   return std::u16string_view::npos;
+}
+
+// Splits at separator characters that are outside quoted literals.
+std::vector<std::u16string_view> SplitOutsideQuotes(std::u16string_view s, char16_t sep) {
+  std::vector<std::u16string_view> parts;
+  size_t at;
+  while ((at = FindOutsideQuotes(s, sep)) != std::u16string_view::npos) {
+    parts.push_back(s.substr(0, at));
+    s.remove_prefix(at + 1);
+  }
+  parts.push_back(s);
+  return parts;
 }
 
 Value ParseDefault(std::u16string_view raw, std::u16string_view whole) {

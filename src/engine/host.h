@@ -1,6 +1,7 @@
 // What the host registers in an interpreter: functions by declaration text, and classes with
-// typed properties, methods, constructors and indexed properties. Every call reaches the host
-// through a callback that receives the member's upper-case name.
+// typed properties, methods, constructors and indexed properties. A function call goes straight
+// to the handler bound to it (engine/function_rows.h); calls of a class's members reach the
+// class's one method handler, which tells them apart by the member's upper-case name.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ struct HostCall {
   size_t count;
   Interpreter& script;          // the script in whose code the call stands
   const Value* self = nullptr;  // the object, for methods and indexed properties
-  int tag = 0;                  // the number given at registration
+  int tag = 0;                  // of a method: the number given at registration
   SourcePos pos;                // of the call; line 0 when unknown
 
   Value& Arg(size_t i) const { return args[i]; }
@@ -45,7 +46,7 @@ struct HostFunction {
   Declaration decl;
   std::u16string upperName;
   HostCallback callback;  // empty for class methods: the class's method handler serves them
-  int tag = 0;
+  int tag = 0;            // methods only
   size_t required = 0;
 };
 

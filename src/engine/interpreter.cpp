@@ -116,18 +116,14 @@ void Interpreter::AddObject(std::u16string_view name, Value object) {
               std::move(object));
 }
 
-HostFunction& Interpreter::AddFunction(std::u16string_view declaration, HostCallback callback,
-                                       int tag) {
+void Interpreter::BindFunction(std::u16string_view declaration, HostCallback callback) {
   auto fn = std::make_unique<HostFunction>();
   fn->decl = ParseDeclaration(declaration);
   fn->upperName = UpperName(fn->decl.name);
   fn->callback = std::move(callback);
-  fn->tag = tag;
   fn->required = fn->decl.RequiredCount();
   std::unique_lock lock(mutex_);
-  auto& slot = functions_[fn->upperName];
-  slot = std::move(fn);
-  return *slot;
+  functions_[fn->upperName] = std::move(fn);
 }
 
 HostClass& Interpreter::AddClass(std::u16string_view name, std::u16string_view ancestor) {

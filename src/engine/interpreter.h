@@ -11,12 +11,15 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/function_rows.h"
 #include "engine/host.h"
 #include "engine/runtime.h"
 #include "engine/value.h"
@@ -62,7 +65,17 @@ class Interpreter {
   void AddConstant(std::u16string_view name, std::u16string_view type, Value value);
   void AddVariable(std::u16string_view name, std::u16string_view type, Value value);
   void AddObject(std::u16string_view name, Value object);
-  HostFunction& AddFunction(std::u16string_view declaration, HostCallback callback, int tag = 0);
+  // Binds each row's handler to the name its declaration gives, in order (a later row of the
+  // same name replaces an earlier one); the handlers receive `context`.
+  template <class Context>
+  void AddFunctions(std::span<const FunctionRow<std::type_identity_t<Context>>> rows,
+                    Context& context) {
+    for (const auto& row : rows) {
+      BindFunction(row.declaration, [&handler = row.handler, &context](HostCall& call) {
+        return handler(call, context);
+      });
+    }
+  }
   HostClass& AddClass(std::u16string_view name, std::u16string_view ancestor);
   void AddType(std::u16string_view name, std::u16string_view baseType);
   const HostClass* FindClass(std::u16string_view name) const;  // here, then the parents
@@ -161,6 +174,7 @@ class Interpreter {
   bool CompileForms(std::u16string* intermediate);
   void RecordError(std::u16string message);
   ExecContext& EnterContext(std::unique_ptr<ExecContext>& owned);
+  void BindFunction(std::u16string_view declaration, HostCallback callback);
 
   std::u16string language_ = u"js";
   std::u16string source_;

@@ -3,21 +3,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
 #include "library/script_path.h"
+#include "script/call_args.h"
 #include "text/base64.h"
 #include "text/encoders_picture.h"
 #include "text/gzip.h"
 #include "text/md5.h"
 
 namespace bv::library {
-
-namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 Value Base64DecodeToFile(HostCall& call, Interpreter&) {
   const std::string bytes = base64decode(ArgBytes(call, 0));
@@ -82,19 +76,6 @@ Value GetImageType(HostCall& call, Interpreter&) {
   std::string_view kind =
       ImageKind(static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]));
   return Value(UString(kind.begin(), kind.end()));
-}
-
-}  // namespace
-
-void AddEncodedFileOps(OpMap& ops) {
-  ops[u"BASE64DECODETOFILE"] = &Base64DecodeToFile;
-  ops[u"GZSAVEFILE"] = &GzSaveFile;
-  ops[u"GZREADFILE"] = &GzReadFile;
-  ops[u"GZBASE64DECODETOFILE"] = &GzBase64DecodeToFile;
-  ops[u"BASE64ENCODEFILE"] = &Base64EncodeFile;
-  ops[u"BASE64DECODEFILE"] = &Base64DecodeFile;
-  ops[u"MD5FILE"] = &Md5File;
-  ops[u"GETIMAGETYPE"] = &GetImageType;
 }
 
 }  // namespace bv::library

@@ -1,7 +1,7 @@
 // Encodings and digests of texts and byte strings: URL escapes, Base64, gzip, MD5, UTF-8 and the
 // XOR cipher of Encrypt/Decrypt.
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
+#include "script/call_args.h"
 #include "text/base64.h"
 #include "text/charset.h"
 #include "text/codepage.h"
@@ -13,12 +13,17 @@ namespace bv::library {
 
 namespace {
 
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
-
 // Keys stored by other installations are not portable anyway; any three digits do.
 constexpr char16_t kDefaultKey[] = u"729";
+
+UString XorWithKey(UString text, UStringView key) {
+  if (key.empty()) key = kDefaultKey;
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(text[i] ^ key[i % key.size()]);
+  return text;
+}
+
+}  // namespace
 
 Value UrlEncode(HostCall& call, Interpreter&) {
   if (call.Arg(0).IsNull()) call.Arg(0) = Value(UString());
@@ -35,13 +40,6 @@ Value Base64Encode(HostCall& call, Interpreter&) {
 
 Value Base64Decode(HostCall& call, Interpreter&) {
   return Value::FromBytes(base64decode(ArgBytes(call, 0)));
-}
-
-UString XorWithKey(UString text, UStringView key) {
-  if (key.empty()) key = kDefaultKey;
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(text[i] ^ key[i % key.size()]);
-  return text;
 }
 
 Value Encrypt(HostCall& call, Interpreter&) {
@@ -89,26 +87,6 @@ Value Utf8Decode(HostCall& call, Interpreter&) {
 
 Value Utf8Encode(HostCall& call, Interpreter&) {
   return Value::FromBytes(utf8encode(ArgText(call, 0)));
-}
-
-}  // namespace
-
-void AddEncodingOps(OpMap& ops) {
-  ops[u"URLENCODE"] = &UrlEncode;
-  ops[u"URLDECODE"] = &UrlDecode;
-  ops[u"BASE64ENCODE"] = &Base64Encode;
-  ops[u"BASE64DECODE"] = &Base64Decode;
-  ops[u"ENCRYPT"] = &Encrypt;
-  ops[u"DECRYPT"] = &Decrypt;
-  ops[u"ESCAPE"] = &Escape;
-  ops[u"UNESCAPE"] = &Unescape;
-  ops[u"GZDECODE"] = &GzDecode;
-  ops[u"GZENCODE"] = &GzEncode;
-  ops[u"GZBASE64ENCODE"] = &GzBase64Encode;
-  ops[u"GZBASE64DECODE"] = &GzBase64Decode;
-  ops[u"MD5"] = &Md5;
-  ops[u"UTF8DECODE"] = &Utf8Decode;
-  ops[u"UTF8ENCODE"] = &Utf8Encode;
 }
 
 }  // namespace bv::library

@@ -2,8 +2,8 @@
 // folder, and none of them touches a file.
 #include <filesystem>
 
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
+#include "script/call_args.h"
 #include "text/text_case.h"
 #include "text/url_common.h"
 #include "text/url_resolve.h"
@@ -11,10 +11,6 @@
 namespace bv::library {
 
 namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 UString CurrentFolder() {
   std::error_code ec;
@@ -25,6 +21,8 @@ UString CurrentFolder() {
 UString Expanded(UStringView path) {
   return ExpandFileName(path, CurrentFolder());
 }
+
+}  // namespace
 
 // Written paths use "/", whichever separator the script wrote.
 Value GetFileDir(HostCall& call, Interpreter&) {
@@ -60,17 +58,6 @@ Value ReplaceFileNameChars(HostCall& call, Interpreter&) {
   while (!out.empty() && out.back() == u'.')
     out.pop_back();
   return Value(std::move(out));
-}
-
-}  // namespace
-
-void AddFileNameOps(OpMap& ops) {
-  ops[u"GETFILEDIR"] = &GetFileDir;
-  ops[u"GETFILEPATH"] = &GetFileDir;
-  ops[u"GETFILEEXT"] = &GetFileExt;
-  ops[u"GETFILENAME"] = &GetFileName;
-  ops[u"EXPANDFILENAME"] = &ExpandFileNameOp;
-  ops[u"REPLACEFILENAMECHARS"] = &ReplaceFileNameChars;
 }
 
 }  // namespace bv::library

@@ -6,17 +6,26 @@
 #include <cerrno>
 #include <ctime>
 
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
 #include "library/script_path.h"
+#include "script/call_args.h"
 
 namespace bv::library {
 
 namespace {
 
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
+// Local time at the two-second resolution of DOS date-times, counted as if it were UTC, minus
+// eight hours whatever the zone argument says: on a UTC+8 system that is the Unix time.
+int32_t ScriptFileTime(time_t when) {
+  tm local{};
+  if (!::localtime_r(&when, &local)) return 0;
+  if (local.tm_year < 80 || local.tm_year > 207) return 0;  // outside DOS date-times
+  local.tm_sec &= ~1;
+  const int64_t seconds = static_cast<int64_t>(::timegm(&local)) - 8 * 3600;
+  return static_cast<int32_t>(seconds);
+}
+
+}  // namespace
 
 Value IsFile(HostCall& call, Interpreter&) {
   std::error_code ec;
@@ -54,17 +63,6 @@ Value RenameFile(HostCall& call, Interpreter&) {
   return Value(MoveEntry(ResolveScriptPath(ArgText(call, 0)), ResolveScriptPath(ArgText(call, 1))));
 }
 
-// Local time at the two-second resolution of DOS date-times, counted as if it were UTC, minus
-// eight hours whatever the zone argument says: on a UTC+8 system that is the Unix time.
-int32_t ScriptFileTime(time_t when) {
-  tm local{};
-  if (!::localtime_r(&when, &local)) return 0;
-  if (local.tm_year < 80 || local.tm_year > 207) return 0;  // outside DOS date-times
-  local.tm_sec &= ~1;
-  const int64_t seconds = static_cast<int64_t>(::timegm(&local)) - 8 * 3600;
-  return static_cast<int32_t>(seconds);
-}
-
 Value GetFileTime(HostCall& call, Interpreter&) {
   const UString name = ArgText(call, 0);
   const int32_t kind = ArgInt(call, 1);
@@ -90,18 +88,6 @@ Value GetFileTime(HostCall& call, Interpreter&) {
       return Value(0);
   }
   return Value(ScriptFileTime(when));
-}
-
-}  // namespace
-
-void AddFileOps(OpMap& ops) {
-  ops[u"ISFILE"] = &IsFile;
-  ops[u"FILEEXISTS"] = &IsFile;
-  ops[u"GETFILESIZE"] = &GetFileSize;
-  ops[u"COPYFILE"] = &CopyFile;
-  ops[u"DELETEFILE"] = &DeleteFile;
-  ops[u"RENAMEFILE"] = &RenameFile;
-  ops[u"GETFILETIME"] = &GetFileTime;
 }
 
 }  // namespace bv::library

@@ -3,19 +3,15 @@
 
 #include <algorithm>
 
-#include "library/call_args.h"
 #include "library/file_mask.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
 #include "library/script_path.h"
 #include "library/trash.h"
+#include "script/call_args.h"
 
 namespace bv::library {
 
 namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 // Names of the folder's entries that match the mask, hidden ones (a leading ".") left out, in
 // name order so that the result does not depend on the file system.
@@ -42,6 +38,8 @@ UString List(UStringView folderName, UStringView mask, bool folders) {
   }
   return out;
 }
+
+}  // namespace
 
 Value GetDirs(HostCall& call, Interpreter&) {
   return Value(List(ArgText(call, 0), u"*", true));
@@ -88,17 +86,6 @@ Value DeleteDir(HostCall& call, Interpreter&) {
 
 Value MoveDir(HostCall& call, Interpreter&) {
   return Value(MoveEntry(ResolveScriptPath(ArgText(call, 0)), ResolveScriptPath(ArgText(call, 1))));
-}
-
-}  // namespace
-
-void AddFolderOps(OpMap& ops) {
-  ops[u"GETDIRS"] = &GetDirs;
-  ops[u"GETFILES"] = &GetFiles;
-  ops[u"ISDIR"] = &IsDir;
-  ops[u"DELETEDIR"] = &DeleteDir;
-  ops[u"RENAMEDIR"] = &MoveDir;
-  ops[u"MOVEDIR"] = &MoveDir;
 }
 
 }  // namespace bv::library

@@ -1,24 +1,22 @@
 // readini and saveini over our own ini reader and writer.
 #include <mutex>
 
-#include "library/call_args.h"
+#include "library/general_handlers.h"
 #include "library/ini_file.h"
-#include "library/ops.h"
 #include "library/script_path.h"
+#include "script/call_args.h"
 
 namespace bv::library {
 
 namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 // Read-modify-write of one file must not interleave with another thread's.
 std::mutex& IniMutex() {
   static std::mutex m;
   return m;
 }
+
+}  // namespace
 
 Value ReadIni(HostCall& call, Interpreter&) {
   const fs::path path = ResolveUnderAppPath(ArgText(call, 0));
@@ -55,13 +53,6 @@ Value SaveIni(HostCall& call, Interpreter&) {
                        ErrnoText(errno));
   }
   return Value(0);
-}
-
-}  // namespace
-
-void AddIniOps(OpMap& ops) {
-  ops[u"READINI"] = &ReadIni;
-  ops[u"SAVEINI"] = &SaveIni;
 }
 
 }  // namespace bv::library

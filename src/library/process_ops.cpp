@@ -9,20 +9,16 @@
 #include <thread>
 
 #include "engine/script_error.h"
-#include "library/call_args.h"
 #include "library/command_line.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
 #include "library/script_path.h"
+#include "script/call_args.h"
 
 extern char** environ;
 
 namespace bv::library {
 
 namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 // Starts argv[0] (searched in PATH when it has no "/"); -1 when it cannot be started.
 pid_t Spawn(const std::vector<std::string>& args) {
@@ -99,6 +95,8 @@ int WaitForExit(pid_t pid, const Interpreter& script) {
   return -1;
 }
 
+}  // namespace
+
 // With waitover, true when the command ran and ended with an exit code other than 0.
 Value Run(HostCall& call, Interpreter&) {
   const UString target = ArgText(call, 0);
@@ -116,12 +114,6 @@ Value Run(HostCall& call, Interpreter&) {
   if (pid < 0) return Value(false);
   const int code = WaitForExit(pid, call.script);
   return Value(code != 0);
-}
-
-}  // namespace
-
-void AddProcessOps(OpMap& ops) {
-  ops[u"RUN"] = &Run;
 }
 
 }  // namespace bv::library

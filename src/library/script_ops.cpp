@@ -5,17 +5,19 @@
 #include "engine/convert.h"
 #include "engine/names.h"
 #include "engine/runtime.h"
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
+#include "script/call_args.h"
 #include "text/text_case.h"
 
 namespace bv::library {
 
 namespace {
 
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
+bool IsValueItem(const script::Symbol& s) {
+  return s.kind == script::Symbol::Kind::None || s.kind == script::Symbol::Kind::Variable;
+}
+
+}  // namespace
 
 // The text is read in the grammar of the calling script, whether it was compiled from source
 // or loaded as an intermediate form.
@@ -84,10 +86,6 @@ Value CreateObject(HostCall& call, Interpreter&) {
                      ArgText(call, 0) + u"\"");
 }
 
-bool IsValueItem(const script::Symbol& s) {
-  return s.kind == script::Symbol::Kind::None || s.kind == script::Symbol::Kind::Variable;
-}
-
 // Only variables take a value: a function or constant of that name is left alone.
 Value SetAppVar(HostCall& call, Interpreter& unit) {
   try {
@@ -102,20 +100,6 @@ Value SetAppVar(HostCall& call, Interpreter& unit) {
 Value GetAppVar(HostCall& call, Interpreter& unit) {
   Value v = unit.GetVariable(ArgText(call, 0));
   return v.IsNull() ? call.Arg(1) : v;
-}
-
-}  // namespace
-
-void AddScriptOps(OpMap& ops) {
-  ops[u"EVAL"] = &Eval;
-  ops[u"FUNEXISTS"] = &FunExists;
-  ops[u"FUNCALL"] = &FunCall;
-  ops[u"CALL"] = &FunCall;
-  ops[u"ISSET"] = &IsSet;
-  ops[u"ISNULL"] = &IsNull;
-  ops[u"CREATEOBJECT"] = &CreateObject;
-  ops[u"SETAPPVAR"] = &SetAppVar;
-  ops[u"GETAPPVAR"] = &GetAppVar;
 }
 
 }  // namespace bv::library

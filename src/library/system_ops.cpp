@@ -8,23 +8,21 @@
 #include <mutex>
 #include <random>
 
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
 #include "library/system_hooks.h"
+#include "script/call_args.h"
 
 namespace bv::library {
 
 namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 // One generator per thread, each seeded once from the system's entropy.
 std::mt19937& Random() {
   thread_local std::mt19937 generator{std::random_device{}()};
   return generator;
 }
+
+}  // namespace
 
 Value GetLastError(HostCall&, Interpreter&) {
   return Value::FromInt64(static_cast<uint32_t>(errno));
@@ -99,18 +97,6 @@ Value CheckOnline(HostCall&, Interpreter&) {
   }
   ::freeifaddrs(list);
   return Value(online);
-}
-
-}  // namespace
-
-void AddSystemOps(OpMap& ops) {
-  ops[u"GETLASTERROR"] = &GetLastError;
-  ops[u"RAND"] = &Rand;
-  ops[u"GETTICKCOUNT"] = &GetTickCount;
-  ops[u"GETGUID"] = &GetGuid;
-  ops[u"TIMESTAMP"] = &Timestamp;
-  ops[u"GETCOOKIE"] = &GetCookie;
-  ops[u"CHECKONLINE"] = &CheckOnline;
 }
 
 }  // namespace bv::library

@@ -1,9 +1,9 @@
 // readfile and savefile: whole text files in a chosen encoding, serialised by the global lock.
 #include <mutex>
 
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/general_handlers.h"
 #include "library/script_path.h"
+#include "script/call_args.h"
 #include "text/charset.h"
 #include "text/codepage.h"
 #include "text/global_lock.h"
@@ -11,10 +11,6 @@
 namespace bv::library {
 
 namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
@@ -68,16 +64,6 @@ UString Decode(std::string_view bytes, int code) {
   }
 }
 
-// The result is the decoded text as a byte string in the system code page.
-Value ReadFile(HostCall& call, Interpreter&) {
-  const UString name = ArgText(call, 0);
-  const int code = ArgInt(call, 1);
-  GlobalLockGuard lock(GlobalLock());
-  std::string bytes;
-  if (!ReadWholeFile(ResolveScriptPath(name), bytes)) return Value::FromBytes(std::string());
-  return Value::FromBytes(TextToAnsi(Decode(bytes, code)));
-}
-
 // What replacing the file writes.
 std::string ReplacingBytes(const std::string& ansi, const UString& text, int code) {
   if (code == kAnsi) return ansi.empty() ? ansi : ansi + std::string(kLineBreak);
@@ -103,6 +89,18 @@ bool Append(const fs::path& path, const std::string& ansi, const UString& text, 
   return ReplaceFile(path, whole);
 }
 
+}  // namespace
+
+// The result is the decoded text as a byte string in the system code page.
+Value ReadFile(HostCall& call, Interpreter&) {
+  const UString name = ArgText(call, 0);
+  const int code = ArgInt(call, 1);
+  GlobalLockGuard lock(GlobalLock());
+  std::string bytes;
+  if (!ReadWholeFile(ResolveScriptPath(name), bytes)) return Value::FromBytes(std::string());
+  return Value::FromBytes(TextToAnsi(Decode(bytes, code)));
+}
+
 Value SaveFile(HostCall& call, Interpreter&) {
   const UString name = ArgText(call, 0);
   const std::string ansi = ValueToAnsi(call.Arg(1));
@@ -123,14 +121,6 @@ Value SaveFile(HostCall& call, Interpreter&) {
                      ErrnoText(errno));
   }
   return Value(ok);
-}
-
-}  // namespace
-
-void AddTextFileOps(OpMap& ops) {
-  ops[u"READFILE"] = &ReadFile;
-  ops[u"SAVEFILE"] = &SaveFile;
-  ops[u"SAVE"] = &SaveFile;
 }
 
 }  // namespace bv::library

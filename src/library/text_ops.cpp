@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "engine/convert.h"
-#include "library/call_args.h"
+#include "library/general_handlers.h"
 #include "library/int_text.h"
-#include "library/ops.h"
+#include "script/call_args.h"
 #include "text/charset_chinese.h"
 #include "text/charset_pinyin.h"
 #include "text/chinese_numerals.h"
@@ -13,12 +13,6 @@
 #include "text/text_case.h"
 
 namespace bv::library {
-
-namespace {
-
-using script::HostCall;
-using script::Interpreter;
-using script::Value;
 
 Value Split(HostCall& call, Interpreter&) {
   return TextArray(split(ArgText(call, 0), ArgText(call, 1)));
@@ -174,39 +168,6 @@ Value AnalyzeTitle(HostCall& call, Interpreter&) {
 
 Value AnalyzeContent(HostCall& call, Interpreter&) {
   return Value(analyzecontent(ArgText(call, 0), ArgText(call, 1), ArgInt(call, 2)));
-}
-
-}  // namespace
-
-void AddTextOps(OpMap& ops) {
-  ops[u"SPLIT"] = &Split;
-  ops[u"EXPLODE"] = &Explode;
-  ops[u"IMPLODE"] = &Implode;
-  ops[u"JOIN"] = &Implode;
-  ops[u"REPLACE"] = &Replace;
-  ops[u"POSEX"] = &PosEx;
-  ops[u"INSTR"] = &PosEx;
-  ops[u"SQLQUOT"] = &SqlQuot;
-  ops[u"BYTELENGTH"] = &ByteLength;
-  ops[u"HIGH"] = &High;
-  ops[u"LOW"] = &Low;
-  ops[u"GETPY"] = &GetPyOp;
-  ops[u"STRTOINTDEF"] = &StrToIntDef;
-  ops[u"ISNUMERIC"] = &IsNumeric;
-  ops[u"ANSISTRING"] = &AnsiStringOp;
-  ops[u"GETMIDSTR"] = &GetMidStr;
-  ops[u"CUTSTR"] = &CutStr;
-  ops[u"MATCH"] = &Match;
-  ops[u"MATCHCONTENT"] = &MatchContent;
-  ops[u"REPLACECONTENT"] = &ReplaceContent;
-  ops[u"MATCHREPLACE"] = &ReplaceContent;
-  ops[u"GB2BIG"] = &Gb2Big;
-  ops[u"BIG2GB"] = &Big2Gb;
-  ops[u"FULL2HALF"] = &Full2Half;
-  ops[u"NUM2CHAR"] = &Num2Char;
-  ops[u"CHAR2NUM"] = &Char2Num;
-  ops[u"ANALYZETITLE"] = &AnalyzeTitle;
-  ops[u"ANALYZECONTENT"] = &AnalyzeContent;
 }
 
 }  // namespace bv::library

@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "engine/convert.h"
-#include "library/call_args.h"
 #include "library/script_path.h"
 #include "library/zip_file.h"
 #include "library/zip_names.h"
 #include "library/zip_pack.h"
 #include "library/zip_unpack.h"
+#include "script/call_args.h"
 #include "text/pattern.h"
 #include "text/text_case.h"
 #include "text/url_common.h"
@@ -19,6 +19,7 @@ namespace bv::library {
 
 namespace {
 
+using script::FunctionRow;
 using script::HostCall;
 using script::Interpreter;
 using script::Value;
@@ -222,29 +223,23 @@ Value IsZipFile(HostCall& call, Interpreter&) {
   return Value(zip.Count() > 0);
 }
 
-constexpr FunctionRow kRows[] = {
-    {u"function zipunpack(FilePath,Dir: String;Mask:String='*.*'):string;", &ZipUnpack},
+constexpr FunctionRow<Interpreter> kRows[] = {
+    {u"function zipunpack(FilePath,Dir: String;Mask:String='*.*'):string;", ZipUnpack},
     {u"function zipaddfile(ZipPath:String;FilePath,TargetName:String;Append:boolean=true):"
      u"boolean;",
-     &ZipAddFile},
+     ZipAddFile},
     {u"function zipadddir(ZipPath:String;DirPath:string;Filter:string='*';SonDir:Boolean=true;"
      u"TargetDir:string='/';Append:boolean=true):boolean;",
-     &ZipAddDir},
+     ZipAddDir},
     {u"function zipcomment(FilePath:string;DefaultOrComment:string='';write:boolean=false):"
      u"variant;",
-     &ZipComment},
-    {u"function zipfilelist(FilePath:string;Splitstr:='||'):variant;", &ZipFileList},
-    {u"function iszipfile(FilePath:string):boolean;", &IsZipFile},
+     ZipComment},
+    {u"function zipfilelist(FilePath:string;Splitstr:='||'):variant;", ZipFileList},
+    {u"function iszipfile(FilePath:string):boolean;", IsZipFile},
 };
 
 }  // namespace
 
-std::span<const FunctionRow> ZipFunctionRows() {
-  return kRows;
-}
-
-void RegisterZipFunctions(Interpreter& unit) {
-  AddFunctionRows(unit, ZipFunctionRows());
-}
+const std::span<const FunctionRow<Interpreter>> kZipFunctions = kRows;
 
 }  // namespace bv::library

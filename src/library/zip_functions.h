@@ -4,10 +4,12 @@
 
 #include <span>
 
-#include "library/function_rows.h"
+#include "engine/function_rows.h"
+#include "engine/interpreter.h"
 
 namespace bv::library {
 
-std::span<const FunctionRow> ZipFunctionRows();
+// In registration order.
+extern const std::span<const script::FunctionRow<script::Interpreter>> kZipFunctions;
 
 }  // namespace bv::library

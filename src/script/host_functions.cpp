@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/convert.h"
+#include "script/call_args.h"
 #include "script/runner.h"
 #include "script/script_container.h"
 #include "script/unit_files.h"
@@ -15,56 +16,24 @@ using script::Value;
 
 namespace {
 
-// Tags of the runner's functions, in registration order.
-enum Function {
-  kLg,
-  kEcho,
-  kPrint,
-  kSleep,
-  kStop,
-  kRunThread,
-  kWaitThread,
-  kEncryptInclude,
-  kEncryptScript,
-  kDebugTime,
-};
+using script::FunctionRow;
 
-struct Registration {
-  Function tag;
-  const char16_t* text;
-};
-
-constexpr Registration kFunctions[] = {
-    {kLg, u"procedure lg(const msg:variant='';ouput:boolean=false);"},
-    {kEcho, u"procedure echo(const msg:variant='';ouput:boolean=false);"},
-    {kPrint, u"procedure print(const msg:variant='';ouput:boolean=false);"},
-    {kSleep, u"procedure sleep(time:integer);"},
-    {kStop, u"procedure stop(Msg:variant='');"},
-    {kRunThread,
-     u"function runthread(DstPathORText:String;ThreadName:String='';CallBackOnStart:string='';"
-     u"CallBackOnOver:string='';autoStart:boolean=true):TDoScripter;"},
-    {kWaitThread, u"procedure waitthread(ThreadName:String='');"},
-    {kEncryptInclude, u"procedure encryptinclude(dir:string;sondir:boolean=false);"},
-    {kEncryptScript,
-     u"procedure encryptscript(dir:string='';targetdir:string='complie';version:integer=3);"},
-    {kDebugTime, u"Procedure debugtime(msg:variant='');"},
-};
-
-void Output(TDoScript& runner, const Value& msg, const Value& ouput) {
-  const bool direct = !ouput.IsNull() && script::ToBool(ouput);
+// lg, echo and print.
+Value Echo(HostCall& call, TDoScript& runner) {
+  const Value& msg = call.Arg(0);
+  const bool direct = !call.Arg(1).IsNull() && ArgBool(call, 1);
   if (!runner.HTMLFilter || direct) {
     runner.ReportText(msg.IsNull() ? UString() : script::ToText(msg));
-    return;
-  }
-  if (msg.kind() == script::Kind::Boolean) {
+  } else if (msg.kind() == script::Kind::Boolean) {
     runner.HTMLOutput += script::ToBool(msg) ? u"True" : u"False";
   } else {
     runner.HTMLOutput += script::ToText(msg);
   }
+  return Value();
 }
 
 // Waits in steps of 1 ms, running calls handed over by children meanwhile.
-void Sleep(TDoScript& runner, int64_t ms) {
+void SleepFor(TDoScript& runner, int64_t ms) {
   if (ms <= 0) return;
   const int64_t end = TickCount() + ms;
   while (!runner.Terminated() && TickCount() < end) {
@@ -73,21 +42,31 @@ void Sleep(TDoScript& runner, int64_t ms) {
   }
 }
 
-// Waits for one child to end, in short slices so the child's end call into this script can run.
-// A child that was never started cannot end: there is nothing to wait for.
-void WaitForChild(TDoScript& runner, const std::shared_ptr<TDoScript>& child) {
-  if (!child->Started()) return;
-  while (!runner.Terminated() && !child->WaitEnded(5))
-    runner.RunPendingCallbacks();
-  runner.RunPendingCallbacks();
+Value Sleep(HostCall& call, TDoScript& runner) {
+  SleepFor(runner, ArgInt64(call, 0));
+  return Value();
 }
 
-Value RunThread(TDoScript& runner, HostCall& call) {
-  const UString pathOrText = script::ToText(call.Arg(0));
-  const UString name = script::ToText(call.Arg(1));
-  const UString onStart = script::ToText(call.Arg(2));
-  const UString onOver = script::ToText(call.Arg(3));
-  const bool autoStart = script::ToBool(call.Arg(4));
+Value Stop(HostCall& call, TDoScript& runner) {
+  const Value& msg = call.Arg(0);
+  if (!msg.IsNull()) {
+    UString text;
+    try {
+      text = script::ToText(msg);
+    } catch (...) {
+    }
+    if (!text.empty()) runner.ReportText(text);
+  }
+  runner.StopRunner();
+  return Value();
+}
+
+Value RunThread(HostCall& call, TDoScript& runner) {
+  const UString pathOrText = ArgText(call, 0);
+  const UString name = ArgText(call, 1);
+  const UString onStart = ArgText(call, 2);
+  const UString onOver = ArgText(call, 3);
+  const bool autoStart = ArgBool(call, 4);
   std::shared_ptr<TDoScript> self = runner.shared_from_this();
   std::shared_ptr<TDoScript> child =
       runner.OnCreateThread ? runner.OnCreateThread(pathOrText, name, self, onOver, onStart)
@@ -109,75 +88,74 @@ Value RunThread(TDoScript& runner, HostCall& call) {
   return Value::FromObject(call.script.FindClass(u"TDoScripter"), child->Id());
 }
 
-void WaitThread(TDoScript& runner, const UString& name) {
-  if (!runner.HasChildren()) return;
+// Waits for one child to end, in short slices so the child's end call into this script can run.
+// A child that was never started cannot end: there is nothing to wait for.
+void WaitForChild(TDoScript& runner, const std::shared_ptr<TDoScript>& child) {
+  if (!child->Started()) return;
+  while (!runner.Terminated() && !child->WaitEnded(5))
+    runner.RunPendingCallbacks();
+  runner.RunPendingCallbacks();
+}
+
+Value WaitThread(HostCall& call, TDoScript& runner) {
+  const UString name = ArgText(call, 0);
+  if (!runner.HasChildren()) return Value();
   if (!name.empty()) {
     if (auto child = runner.FindChild(name)) WaitForChild(runner, child);
-    return;
+    return Value();
   }
   while (!runner.Terminated() && runner.HasChildren()) {
     std::shared_ptr<TDoScript> child = runner.FirstRunningChild();
     if (!child) break;
     WaitForChild(runner, child);
-    Sleep(runner, 10);
-  }
-}
-
-Value Dispatch(TDoScript& runner, HostCall& call) {
-  switch (static_cast<Function>(call.tag)) {
-    case kLg:
-    case kEcho:
-    case kPrint:
-      Output(runner, call.Arg(0), call.Arg(1));
-      break;
-    case kSleep:
-      Sleep(runner, script::ToInt64(call.Arg(0)));
-      break;
-    case kStop: {
-      const Value& msg = call.Arg(0);
-      if (!msg.IsNull()) {
-        UString text;
-        try {
-          text = script::ToText(msg);
-        } catch (...) {
-        }
-        if (!text.empty()) runner.ReportText(text);
-      }
-      runner.StopRunner();
-      break;
-    }
-    case kRunThread:
-      return RunThread(runner, call);
-    case kWaitThread:
-      WaitThread(runner, script::ToText(call.Arg(0)));
-      break;
-    case kEncryptInclude:
-      break;  // registered for scripts that call it; include files stay plain text
-    case kEncryptScript: {
-      const std::filesystem::path dir = TextToUtf8(script::ToText(call.Arg(0)));
-      const std::filesystem::path target = TextToUtf8(script::ToText(call.Arg(1)));
-      try {
-        CompileDir(dir.empty() ? std::filesystem::current_path() : dir, target,
-                   script::ToInt32(call.Arg(2)),
-                   [&runner](const std::filesystem::path& source, UStringView text) {
-                     return CompileForContainer(runner, source, text);
-                   });
-      } catch (const std::exception& e) {
-        script::ThrowError(Utf8ToText(e.what()));
-      }
-      break;
-    }
-    case kDebugTime: {
-      const UString msg = call.Arg(0).IsNull() ? UString() : script::ToText(call.Arg(0));
-      UString text = u"usedtime";
-      if (!msg.empty()) text += u"(" + msg + u")";
-      text += u":" + AsciiToText(std::to_string(TickCount() - runner.StartTick));
-      runner.ReportText(text);
-      break;
-    }
+    SleepFor(runner, 10);
   }
   return Value();
 }
+
+// Registered for scripts that call it; include files stay plain text.
+Value EncryptInclude(HostCall&, TDoScript&) {
+  return Value();
+}
+
+Value EncryptScript(HostCall& call, TDoScript& runner) {
+  const std::filesystem::path dir = TextToUtf8(ArgText(call, 0));
+  const std::filesystem::path target = TextToUtf8(ArgText(call, 1));
+  try {
+    CompileDir(dir.empty() ? std::filesystem::current_path() : dir, target, ArgInt(call, 2),
+               [&runner](const std::filesystem::path& source, UStringView text) {
+                 return CompileForContainer(runner, source, text);
+               });
+  } catch (const std::exception& e) {
+    script::ThrowError(Utf8ToText(e.what()));
+  }
+  return Value();
+}
+
+Value DebugTime(HostCall& call, TDoScript& runner) {
+  const UString msg = call.Arg(0).IsNull() ? UString() : ArgText(call, 0);
+  UString text = u"usedtime";
+  if (!msg.empty()) text.append(u"(").append(msg).append(u")");
+  text.append(u":").append(AsciiToText(std::to_string(TickCount() - runner.StartTick)));
+  runner.ReportText(text);
+  return Value();
+}
+
+constexpr FunctionRow<TDoScript> kRunnerFunctions[] = {
+    {u"procedure lg(const msg:variant='';ouput:boolean=false);", Echo},
+    {u"procedure echo(const msg:variant='';ouput:boolean=false);", Echo},
+    {u"procedure print(const msg:variant='';ouput:boolean=false);", Echo},
+    {u"procedure sleep(time:integer);", Sleep},
+    {u"procedure stop(Msg:variant='');", Stop},
+    {u"function runthread(DstPathORText:String;ThreadName:String='';CallBackOnStart:string='';"
+     u"CallBackOnOver:string='';autoStart:boolean=true):TDoScripter;",
+     RunThread},
+    {u"procedure waitthread(ThreadName:String='');", WaitThread},
+    {u"procedure encryptinclude(dir:string;sondir:boolean=false);", EncryptInclude},
+    {u"procedure encryptscript(dir:string='';targetdir:string='complie';version:integer=3);",
+     EncryptScript},
+    {u"Procedure debugtime(msg:variant='');", DebugTime},
+};
 
 void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
   // The host classes; their members come with the class library.
@@ -185,9 +163,7 @@ void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script)
   script.AddClass(u"ThttpGet", u"TObject");
   script.AddClass(u"TDoScripter", u"TObject");
   script.AddClass(u"TRegExp", u"TObject");
-  for (const Registration& r : kFunctions)
-    script.AddFunction(
-        r.text, [&runner](HostCall& call) { return Dispatch(runner, call); }, r.tag);
+  script.AddFunctions(kRunnerFunctions, runner);
 }
 
 }  // namespace

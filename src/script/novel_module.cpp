@@ -6,41 +6,20 @@
 #include "novel/chapter_content.h"
 #include "novel/chapter_list.h"
 #include "novel/chapter_sort.h"
-#include "novel/declarations.h"
 #include "novel/page_links.h"
 #include "novel/rule_patterns.h"
 #include "novel/title_author.h"
+#include "script/call_args.h"
 #include "text/handle_table.h"
 
 namespace bv {
 
+using script::FunctionRow;
 using script::HostCall;
+using script::Interpreter;
 using script::Value;
 
 namespace {
-
-TArrStr ToTexts(const Value& v) {
-  TArrStr texts;
-  if (v.IsArray()) {
-    for (const Value& item : v.Items())
-      texts.push_back(script::ToText(item));
-  } else if (!v.IsEmpty() && !v.IsNull()) {
-    texts.push_back(script::ToText(v));
-  }
-  return texts;
-}
-
-Value FromTexts(const TArrStr& texts) {
-  std::vector<Value> items;
-  items.reserve(texts.size());
-  for (const UString& t : texts)
-    items.emplace_back(t);
-  return Value::FromArray(std::move(items));
-}
-
-UString Text(HostCall& call, size_t i) {
-  return script::ToText(call.Arg(i));
-}
 
 // The loops leave at once when the calling script is stopped.
 MatchControl ControlOf(HostCall& call) {
@@ -49,60 +28,91 @@ MatchControl ControlOf(HostCall& call) {
   return control;
 }
 
-Value Dispatch(HostCall& call) {
-  const MatchControl control = ControlOf(call);
-  const std::u16string& name = call.name;
-  if (name == u"SURL2REG") return Value(SUrl2Reg(Text(call, 0)));
-  if (name == u"MATCHCHAPTERS") {
-    TArrStr urls = ToTexts(call.Arg(0)), titles = ToTexts(call.Arg(1)), vips = ToTexts(call.Arg(2));
-    int added =
-        MatchChapters(urls, titles, vips, Text(call, 3), Text(call, 4), Text(call, 5), control);
-    call.Arg(0) = FromTexts(urls);
-    call.Arg(1) = FromTexts(titles);
-    call.Arg(2) = FromTexts(vips);
-    return Value(static_cast<int32_t>(added));
-  }
-  if (name == u"SORTCHAPTERS") {
-    TArrStr first = ToTexts(call.Arg(0)), second = ToTexts(call.Arg(1));
-    SortChapters(first, second, Text(call, 2));
-    call.Arg(0) = FromTexts(first);
-    call.Arg(1) = FromTexts(second);
-    return Value();
-  }
-  if (name == u"MATCHCHAPTERPAGELINKS") {
-    UString prev = Text(call, 0), next = Text(call, 1);
-    MatchChapterPageLinks(prev, next, Text(call, 2), Text(call, 3), Text(call, 4), control);
-    call.Arg(0) = Value(prev);
-    call.Arg(1) = Value(next);
-    return Value();
-  }
-  if (name == u"MATCHLINK")
-    return Value(MatchLink(Text(call, 0), Text(call, 1), Text(call, 2), control));
-  if (name == u"MATCHIMG")
-    return Value(MatchImg(Text(call, 0), Text(call, 1), Text(call, 2), control));
-  if (name == u"MATCHTITLE") return Value(MatchTitle(Text(call, 0), Text(call, 1)));
-  if (name == u"MATCHAUTHOR") return Value(MatchAuthor(Text(call, 0), Text(call, 1)));
-  if (name == u"MATCHCHAPTERCONTENT") {
-    // ImgInfo is the identity number of a dictionary (0: none).
-    const Value& info = call.Arg(3);
-    const int32_t id = info.IsObject() ? info.ObjectId() : script::ToInt32(info);
-    TStringHash* table = id > 0 ? HandleTable::Instance().Find<TStringHash>(id) : nullptr;
-    return Value(MatchChapterContent(Text(call, 0), Text(call, 1), Text(call, 2), table,
-                                     Text(call, 4), control));
-  }
-  return Value(int32_t{0});  // unknown names do nothing
+Value SUrl2RegFunction(HostCall& call, Interpreter&) {
+  return Value(SUrl2Reg(ArgText(call, 0)));
 }
+
+Value MatchChaptersFunction(HostCall& call, Interpreter&) {
+  TArrStr urls = ArgTexts(call, 0), titles = ArgTexts(call, 1), vips = ArgTexts(call, 2);
+  const int added = MatchChapters(urls, titles, vips, ArgText(call, 3), ArgText(call, 4),
+                                  ArgText(call, 5), ControlOf(call));
+  call.Arg(0) = TextArray(urls);
+  call.Arg(1) = TextArray(titles);
+  call.Arg(2) = TextArray(vips);
+  return Value(static_cast<int32_t>(added));
+}
+
+Value SortChaptersFunction(HostCall& call, Interpreter&) {
+  TArrStr first = ArgTexts(call, 0), second = ArgTexts(call, 1);
+  SortChapters(first, second, ArgText(call, 2));
+  call.Arg(0) = TextArray(first);
+  call.Arg(1) = TextArray(second);
+  return Value();
+}
+
+Value MatchChapterPageLinksFunction(HostCall& call, Interpreter&) {
+  UString prev = ArgText(call, 0), next = ArgText(call, 1);
+  MatchChapterPageLinks(prev, next, ArgText(call, 2), ArgText(call, 3), ArgText(call, 4),
+                        ControlOf(call));
+  call.Arg(0) = Value(prev);
+  call.Arg(1) = Value(next);
+  return Value();
+}
+
+Value MatchLinkFunction(HostCall& call, Interpreter&) {
+  return Value(MatchLink(ArgText(call, 0), ArgText(call, 1), ArgText(call, 2), ControlOf(call)));
+}
+
+Value MatchImgFunction(HostCall& call, Interpreter&) {
+  return Value(MatchImg(ArgText(call, 0), ArgText(call, 1), ArgText(call, 2), ControlOf(call)));
+}
+
+Value MatchTitleFunction(HostCall& call, Interpreter&) {
+  return Value(MatchTitle(ArgText(call, 0), ArgText(call, 1)));
+}
+
+Value MatchAuthorFunction(HostCall& call, Interpreter&) {
+  return Value(MatchAuthor(ArgText(call, 0), ArgText(call, 1)));
+}
+
+// ImgInfo is the identity number of a dictionary (0: none).
+Value MatchChapterContentFunction(HostCall& call, Interpreter&) {
+  const Value& info = call.Arg(3);
+  const int32_t id = info.IsObject() ? info.ObjectId() : script::ToInt32(info);
+  TStringHash* table = id > 0 ? HandleTable::Instance().Find<TStringHash>(id) : nullptr;
+  return Value(MatchChapterContent(ArgText(call, 0), ArgText(call, 1), ArgText(call, 2), table,
+                                   ArgText(call, 4), ControlOf(call)));
+}
+
+constexpr FunctionRow<Interpreter> kRows[] = {
+    {u"function SUrl2Reg(Pats:variant):string;", SUrl2RegFunction},
+    {u"function MatchChapters(var ChapterUrls,ChapterTitles,Vips:ArrayString;html,url:string;"
+     u"Pattern:String=''):Integer;",
+     MatchChaptersFunction},
+    {u"function SortChapters(var PrevPage,NextPage:String;Reg:String);", SortChaptersFunction},
+    {u"function MatchChapterPageLinks(var PrevPage,NextPage:String;html,url:string;"
+     u"Pattern:String='');",
+     MatchChapterPageLinksFunction},
+    {u"function MatchLink(html,url,pattern:string):string;", MatchLinkFunction},
+    {u"function MatchImg(html,url,Pattern:String):string;", MatchImgFunction},
+    {u"function MatchTitle(html:string;Pattern:String=''):string;", MatchTitleFunction},
+    {u"function MatchAuthor(html:string;Pattern:String=''):string;", MatchAuthorFunction},
+    {u"function MatchChapterContent(html,url:string;Pattern:string='';ImgInfo:Pointer=0;"
+     u"ImgPattern:string=''):string;",
+     MatchChapterContentFunction},
+};
 
 }  // namespace
 
-void RegisterNovelModule(script::Interpreter& unit) {
-  for (const NovelFunctionDeclaration& d : NovelFunctionDeclarations())
-    unit.AddFunction(Utf8ToText(d.declaration), Dispatch);
+const std::span<const FunctionRow<Interpreter>> kNovelFunctions = kRows;
+
+void RegisterNovelModule(Interpreter& unit) {
+  unit.AddFunctions(kNovelFunctions, unit);
 }
 
 void InstallNovelModule() {
   static std::once_flag once;
-  std::call_once(once, [] { script::Interpreter::AddFunctionModule(&RegisterNovelModule); });
+  std::call_once(once, [] { Interpreter::AddFunctionModule(&RegisterNovelModule); });
 }
 
 }  // namespace bv

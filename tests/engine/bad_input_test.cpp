@@ -145,9 +145,14 @@ TEST(BadInput, RuntimeErrorsDoNotCrash) {
 
 // Anything the standard library throws while a script runs (in the engine or in host code) is
 // a runtime error of the script, with a position, that try can catch.
+Value NoMemory(HostCall&, Interpreter&) {
+  throw std::bad_alloc();
+}
+
 TEST(BadInput, StandardExceptionsAreScriptErrors) {
   testing::ScriptHarness h;
-  h.interp.AddFunction(u"procedure nomemory;", [](HostCall&) -> Value { throw std::bad_alloc(); });
+  const FunctionRow<Interpreter> rows[] = {{u"procedure nomemory;", NoMemory}};
+  h.interp.AddFunctions(rows, h.interp);
   HostClass& cls = h.interp.AddClass(u"TOdd", u"");
   cls.AddProperty(u"Huge", u"string", false);
   cls.SetHandlers(

@@ -112,14 +112,18 @@ TEST(Classes, ErrorsAreScriptErrors) {
   EXPECT_EQ(h.Run("var d = new TUnknown;"), "error 1:9: Unknown class: 'TUnknown'");
 }
 
+Value Json2Info(HostCall&, DictionaryHost& host) {
+  host.tables.emplace_back();
+  host.tables.back()[u"k"] = u"from json";
+  return Value(static_cast<int32_t>(host.tables.size()));
+}
+
 TEST(Classes, ResultTypesNamingAClassGiveObjects) {
   testing::ScriptHarness h;
   DictionaryHost host(h.interp);
-  h.interp.AddFunction(u"function Json2Info(Info:string):TInfo;", [&host](HostCall&) {
-    host.tables.emplace_back();
-    host.tables.back()[u"k"] = u"from json";
-    return Value(static_cast<int32_t>(host.tables.size()));
-  });
+  const FunctionRow<DictionaryHost> rows[] = {
+      {u"function Json2Info(Info:string):TInfo;", Json2Info}};
+  h.interp.AddFunctions(rows, host);
   EXPECT_EQ(h.Run("var t = Json2Info('{}'); echo(t['k']);"), "from json");
 }
 

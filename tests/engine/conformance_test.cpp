@@ -27,19 +27,11 @@ class ConformanceHost : public testing::ScriptHarness {
   explicit ConformanceHost(const char16_t* language) {
     interp.SetLanguage(language);
     interp.IncludePaths().push_back(Utf8ToU16(kDir + "units"));
-    interp.AddFunction(u"procedure hostswap(var a:variant;var b:variant);", [](HostCall& call) {
-      std::swap(call.Arg(0), call.Arg(1));
-      return Value();
-    });
-    interp.AddFunction(u"function pad(s:string;width:integer=5;fill:string='*'):string;",
-                       [](HostCall& call) {
-                         std::u16string s = ToText(call.Arg(0));
-                         int32_t width = ToInt32(call.Arg(1));
-                         std::u16string fill = ToText(call.Arg(2));
-                         while (static_cast<int32_t>(s.size()) < width && !fill.empty())
-                           s = fill + s;
-                         return Value(s);
-                       });
+    static constexpr FunctionRow<ConformanceHost> kFunctions[] = {
+        {u"procedure hostswap(var a:variant;var b:variant);", HostSwap},
+        {u"function pad(s:string;width:integer=5;fill:string='*'):string;", Pad},
+    };
+    interp.AddFunctions(kFunctions, *this);
     HostClass& cls = interp.AddClass(u"TDict", u"");
     cls.AddMethod(u"constructor Create");
     cls.AddProperty(u"Count", u"integer", false);
@@ -65,6 +57,20 @@ class ConformanceHost : public testing::ScriptHarness {
   }
 
  private:
+  static Value HostSwap(HostCall& call, ConformanceHost&) {
+    std::swap(call.Arg(0), call.Arg(1));
+    return Value();
+  }
+
+  static Value Pad(HostCall& call, ConformanceHost&) {
+    std::u16string s = ToText(call.Arg(0));
+    int32_t width = ToInt32(call.Arg(1));
+    std::u16string fill = ToText(call.Arg(2));
+    while (static_cast<int32_t>(s.size()) < width && !fill.empty())
+      s = fill + s;
+    return Value(s);
+  }
+
   std::vector<std::map<std::u16string, Value>> tables_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/convert.h"
@@ -27,6 +28,20 @@ struct Recorded {
   std::vector<Value> args;
 };
 
+Value Record(HostCall& call, Recorded& seen) {
+  seen.name = call.name;
+  seen.args.assign(call.args, call.args + call.count);
+  return Value(1);
+}
+
+// A row without a handler, or with a null one, does not compile.
+static_assert(
+    std::is_constructible_v<FunctionRow<Recorded>, std::u16string_view, decltype(Record)&>);
+static_assert(!std::is_constructible_v<FunctionRow<Recorded>, std::u16string_view>);
+static_assert(!std::is_constructible_v<FunctionRow<Recorded>, std::u16string_view, std::nullptr_t>);
+static_assert(!std::is_constructible_v<FunctionRow<Recorded>, std::u16string_view,
+                                       Value (*)(HostCall&, Recorded&)>);
+
 // Every declaration text the host registers must parse, register, and be callable with only
 // its required arguments, the rest arriving as the declared defaults.
 TEST(Registration, EveryHostDeclarationTextIsCallableWithDefaults) {
@@ -39,11 +54,6 @@ TEST(Registration, EveryHostDeclarationTextIsCallableWithDefaults) {
     ASSERT_NO_THROW(decl = ParseDeclaration(text));
     Interpreter interp;
     Recorded seen;
-    auto record = [&seen](HostCall& call) {
-      seen.name = call.name;
-      seen.args.assign(call.args, call.args + call.count);
-      return Value(1);
-    };
     std::u16string script;
     std::u16string args;
     for (size_t i = 0; i < decl.RequiredCount(); ++i) {
@@ -53,10 +63,11 @@ TEST(Registration, EveryHostDeclarationTextIsCallableWithDefaults) {
     if (decl.kind == Declaration::Kind::Constructor) {
       HostClass& cls = interp.AddClass(u"TTest", u"");
       cls.AddMethod(text);
-      cls.SetHandlers(record, nullptr, nullptr);
+      cls.SetHandlers([&seen](HostCall& call) { return Record(call, seen); }, nullptr, nullptr);
       script += u"var o = new TTest(" + args + u");";
     } else {
-      interp.AddFunction(text, record);
+      const FunctionRow<Recorded> rows[] = {{text, Record}};
+      interp.AddFunctions(rows, seen);
       script += decl.name + u"(" + args + u");";
     }
     interp.SetSource(script);
@@ -121,12 +132,20 @@ TEST(Registration, MalformedTextsAreRefused) {
   }
 }
 
+Value SortedPair(HostCall& call, Interpreter&) {
+  call.Arg(0) = Value::FromArray({Value(1), Value(2)});
+  return Value();
+}
+
+Value Nothing(HostCall&, Interpreter&) {
+  return Value();
+}
+
 TEST(Registration, VarParametersWriteBack) {
   Interpreter interp;
-  interp.AddFunction(u"procedure intsort(var arr:array of integer);", [](HostCall& call) {
-    call.Arg(0) = Value::FromArray({Value(1), Value(2)});
-    return Value();
-  });
+  const FunctionRow<Interpreter> rows[] = {
+      {u"procedure intsort(var arr:array of integer);", SortedPair}};
+  interp.AddFunctions(rows, interp);
   interp.AddVariable(u"out", u"string", Value());
   interp.SetSource(u"var a = [2, 1]; intsort(a); out = a[0] + '-' + a[1]; intsort([5]);");
   ASSERT_TRUE(interp.Run()) << U16ToUtf8(interp.ErrorMessage());
@@ -135,8 +154,9 @@ TEST(Registration, VarParametersWriteBack) {
 
 TEST(Registration, ArgumentCountIsCheckedAtCompileTime) {
   Interpreter interp;
-  interp.AddFunction(u"function f(a:integer;b:integer=2):integer;",
-                     [](HostCall&) { return Value(); });
+  const FunctionRow<Interpreter> rows[] = {
+      {u"function f(a:integer;b:integer=2):integer;", Nothing}};
+  interp.AddFunctions(rows, interp);
   interp.SetSource(u"f();");
   EXPECT_FALSE(interp.Compile());
   EXPECT_EQ(interp.ErrorMessage(), u"Not enough actual parameters for 'f'");

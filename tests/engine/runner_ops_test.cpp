@@ -15,17 +15,25 @@ using namespace std::chrono_literals;
 
 std::atomic<int> g_libraryCalls{0};
 
+Value Twice(HostCall& call, Interpreter&) {
+  ++g_libraryCalls;
+  return Value(ToText(call.Arg(0)) + ToText(call.Arg(1)) + ToText(call.Arg(0)));
+}
+
+Value GetAppVar(HostCall& call, Interpreter&) {
+  Value v = Interpreter::GlobalUnit().GetVariable(ToText(call.Arg(0)));
+  return v.IsNull() ? call.Arg(1) : v;
+}
+
+constexpr FunctionRow<Interpreter> kLibraryFunctions[] = {
+    {u"function twice(s:string;sep:string='||'):string", Twice},
+    {u"function GetAppVar(name:string;def:variant=''):variant;", GetAppVar},
+};
+
 void LibraryModule(Interpreter& unit) {
   unit.AddConstant(u"SplitStr", u"String", Value(u"||"));
   unit.AddType(u"ArrayString", u"Array");
-  unit.AddFunction(u"function twice(s:string;sep:string='||'):string", [](HostCall& call) {
-    ++g_libraryCalls;
-    return Value(ToText(call.Arg(0)) + ToText(call.Arg(1)) + ToText(call.Arg(0)));
-  });
-  unit.AddFunction(u"function GetAppVar(name:string;def:variant=''):variant;", [](HostCall& call) {
-    Value v = Interpreter::GlobalUnit().GetVariable(ToText(call.Arg(0)));
-    return v.IsNull() ? call.Arg(1) : v;
-  });
+  unit.AddFunctions(kLibraryFunctions, unit);
 }
 
 const bool g_registered = [] {
@@ -89,30 +97,37 @@ TEST(RunnerOps, FindProcedureAndCallIt) {
 
 // The library's eval, funexists and funcall as they use the engine: a child script whose parent
 // is the calling script, adopted by it; lookups and calls reach the child's functions.
+Value Eval(HostCall& call, Interpreter&) {
+  auto child = std::make_unique<Interpreter>();
+  child->SetParent(&call.script);
+  child->SetSource(ToText(call.Arg(0)));
+  if (!child->Compile()) return Value(child->ErrorMessage() + u" " + child->ErrorPos());
+  child->Run();
+  call.script.AdoptEvalScript(std::move(child));
+  return Value(u"");
+}
+
+Value FunExists(HostCall& call, Interpreter&) {
+  return Value(call.script.FindVisibleProcedure(ToText(call.Arg(0))) != nullptr);
+}
+
+Value FunCall(HostCall& call, Interpreter&) {
+  const ScriptFunction* fn = call.script.FindVisibleProcedure(ToText(call.Arg(0)));
+  if (!fn) return Value(u"");
+  std::vector<Value> args{call.Arg(1), call.Arg(2)};
+  Value result = call.script.Invoke(*fn, args);
+  call.Arg(1) = args[0];
+  return result;
+}
+
 TEST(RunnerOps, EvalScriptsAndCallsByName) {
   testing::ScriptHarness h;
-  h.interp.AddFunction(u"function eval(source:string);", [](HostCall& call) {
-    auto child = std::make_unique<Interpreter>();
-    child->SetParent(&call.script);
-    child->SetSource(ToText(call.Arg(0)));
-    if (!child->Compile()) return Value(child->ErrorMessage() + u" " + child->ErrorPos());
-    child->Run();
-    call.script.AdoptEvalScript(std::move(child));
-    return Value(u"");
-  });
-  h.interp.AddFunction(u"function funexists(Func:string):boolean", [](HostCall& call) {
-    return Value(call.script.FindVisibleProcedure(ToText(call.Arg(0))) != nullptr);
-  });
-  h.interp.AddFunction(u"function funcall(Func:string;var P1:Variant='';var P2:Variant=''):Variant",
-                       [](HostCall& call) {
-                         const ScriptFunction* fn =
-                             call.script.FindVisibleProcedure(ToText(call.Arg(0)));
-                         if (!fn) return Value(u"");
-                         std::vector<Value> args{call.Arg(1), call.Arg(2)};
-                         Value result = call.script.Invoke(*fn, args);
-                         call.Arg(1) = args[0];
-                         return result;
-                       });
+  const FunctionRow<Interpreter> rows[] = {
+      {u"function eval(source:string);", Eval},
+      {u"function funexists(Func:string):boolean", FunExists},
+      {u"function funcall(Func:string;var P1:Variant='';var P2:Variant=''):Variant", FunCall},
+  };
+  h.interp.AddFunctions(rows, h.interp);
   EXPECT_EQ(h.Run("var base = 10;\n"
                   "echo(eval('function twice(x) { return base + x * 2; }'));\n"
                   "echo(funexists('twice') + ',' + funexists('split') + ',');\n"
@@ -154,17 +169,24 @@ TEST(RunnerOps, LanguageLineSelectsTheGrammar) {
   EXPECT_EQ(h.Run("#language cobol\r\necho(1);"), "error 1:1: Unknown language: 'cobol'");
 }
 
+Value Probe(HostCall& call, bool& seen) {
+  seen = call.script.IsRunning();
+  return Value();
+}
+
 TEST(RunnerOps, RunningFlagIsSetWhileTheScriptRuns) {
   testing::ScriptHarness h;
   bool seen = false;
-  h.interp.AddFunction(u"procedure probe;", [&](HostCall& call) {
-    seen = call.script.IsRunning();
-    return Value();
-  });
+  const FunctionRow<bool> rows[] = {{u"procedure probe;", Probe}};
+  h.interp.AddFunctions(rows, seen);
   EXPECT_FALSE(h.interp.IsRunning());
   EXPECT_EQ(h.Run("probe();"), "");
   EXPECT_TRUE(seen);
   EXPECT_FALSE(h.interp.IsRunning());
+}
+
+Value Noop(HostCall&, Interpreter&) {
+  return Value();
 }
 
 // Terminate from another thread ends loops and recursion quickly; the bound here is loose so
@@ -178,7 +200,8 @@ TEST(RunnerOps, TerminateFromAnotherThread) {
   };
   for (const char* program : programs) {
     Interpreter interp;
-    interp.AddFunction(u"procedure noop;", [](HostCall&) { return Value(); });
+    const FunctionRow<Interpreter> rows[] = {{u"procedure noop;", Noop}};
+    interp.AddFunctions(rows, interp);
     interp.SetSource(Utf8ToU16(program));
     ASSERT_TRUE(interp.Compile());
     std::atomic<bool> started{false};

@@ -11,11 +11,10 @@ namespace bv::script::testing {
 class ScriptHarness {
  public:
   ScriptHarness() {
-    interp.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
-                       [this](HostCall& call) {
-                         output += ToText(call.Arg(0));
-                         return Value();
-                       });
+    static constexpr FunctionRow<ScriptHarness> kEcho[] = {
+        {u"procedure echo(const msg:variant='';ouput:boolean=false);", Echo},
+    };
+    interp.AddFunctions(kEcho, *this);
   }
 
   // The output, or "error <line:col>: message" when compiling or running fails.
@@ -30,6 +29,12 @@ class ScriptHarness {
 
   Interpreter interp;
   std::u16string output;
+
+ private:
+  static Value Echo(HostCall& call, ScriptHarness& harness) {
+    harness.output += ToText(call.Arg(0));
+    return Value();
+  }
 };
 
 }  // namespace bv::script::testing

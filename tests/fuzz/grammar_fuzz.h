@@ -22,24 +22,27 @@ inline bool MentionsAny(std::string text, std::initializer_list<const char*> wor
   return false;
 }
 
+// Converts its argument as a real echo would, and drops it.
+inline Value EchoToNowhere(HostCall& call, Interpreter&) {
+  (void)ToText(call.Arg(0));
+  return Value();
+}
+
 inline void FuzzGrammar(const char16_t* language, const uint8_t* data, size_t size,
                         std::initializer_list<const char*> unbounded) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   Interpreter interp;
   interp.SetLanguage(language);
   interp.SetUnitLoader([](const std::u16string&) { return std::u16string(u"var unitvar = 1;"); });
-  interp.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
-                     [](HostCall& call) {
-                       (void)ToText(call.Arg(0));
-                       return Value();
-                     });
+  const FunctionRow<Interpreter> echo[] = {
+      {u"procedure echo(const msg:variant='';ouput:boolean=false);", EchoToNowhere}};
+  interp.AddFunctions(echo, interp);
   interp.SetSource(Utf8ToU16(bytes));
   std::u16string form;
   if (!interp.CompileToIntermediate(form)) return;
   Interpreter later;
   later.SetUnitLoader([](const std::u16string&) { return std::u16string(); });
-  later.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
-                    [](HostCall&) { return Value(); });
+  later.AddFunctions(echo, later);
   later.SetSource(form);
   if (!later.Compile()) __builtin_trap();  // a form we wrote must load
   if (MentionsAny(bytes, unbounded)) return;

@@ -8,14 +8,22 @@
 #include "engine/convert.h"
 #include "engine/interpreter.h"
 
+namespace {
+
+bv::script::Value Echo(bv::script::HostCall& call, bv::script::Interpreter&) {
+  (void)bv::script::ToText(call.Arg(0));
+  return bv::script::Value();
+}
+
+constexpr bv::script::FunctionRow<bv::script::Interpreter> kEcho[] = {
+    {u"procedure echo(const msg:variant='';ouput:boolean=false);", Echo}};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   bv::script::Interpreter interp;
-  interp.AddFunction(u"procedure echo(const msg:variant='';ouput:boolean=false);",
-                     [](bv::script::HostCall& call) {
-                       (void)bv::script::ToText(call.Arg(0));
-                       return bv::script::Value();
-                     });
+  interp.AddFunctions(kEcho, interp);
   interp.SetSource(bv::script::Utf8ToU16(bytes));
   if (!interp.Compile()) return 0;
   for (const char* word : {"while", "for", "do", "function", "import"}) {

@@ -4,6 +4,7 @@
 
 #include "engine/declaration.h"
 #include "engine/names.h"
+#include "library/array_functions.h"
 #include "library/function_library.h"
 #include "library/library_harness.h"
 
@@ -12,9 +13,19 @@ namespace {
 
 using testing::LibraryScript;
 
+// The declaration texts of the general and the array functions, in registration order.
+std::vector<std::u16string_view> FunctionDeclarations() {
+  std::vector<std::u16string_view> texts;
+  for (auto rows : {kGeneralFunctions, kArrayFunctions}) {
+    for (const auto& row : rows)
+      texts.push_back(row.declaration);
+  }
+  return texts;
+}
+
 TEST(FunctionTable, RegistersConstantsTypesAndAllFunctionsWithTheirTexts) {
   LibraryScript s;
-  const auto& texts = FunctionDeclarations();
+  const auto texts = FunctionDeclarations();
   ASSERT_EQ(texts.size(), 110u);
   std::set<std::u16string> names;
   for (std::u16string_view text : texts) {

@@ -51,10 +51,10 @@ class LibraryScript {
     InstallFunctionLibrary();  // byte strings through the system code page
     RegisterFunctionLibrary(unit);
     script.SetParent(&unit);
-    script.AddFunction(u"procedure echo(const msg:variant='');", [this](HostCall& call) {
-      output += script::ToText(call.Arg(0));
-      return Value();
-    });
+    static constexpr script::FunctionRow<LibraryScript> kEcho[] = {
+        {u"procedure echo(const msg:variant='');", Echo},
+    };
+    script.AddFunctions(kEcho, *this);
     script.AddVariable(u"dir", u"string", Value(script::Utf8ToU16(folder.path().string())));
   }
 
@@ -77,6 +77,12 @@ class LibraryScript {
   Interpreter unit;
   Interpreter script;
   std::u16string output;
+
+ private:
+  static Value Echo(HostCall& call, LibraryScript& s) {
+    s.output += script::ToText(call.Arg(0));
+    return Value();
+  }
 };
 
 }  // namespace bv::library::testing

@@ -40,9 +40,9 @@ TEST(ZipFunctions, RegisteredWithTheirTextsAndDefaults) {
       u"function iszipfile(FilePath:string):boolean;",
   };
   LibraryScript s;
-  ASSERT_EQ(ZipFunctionRows().size(), std::size(expected));
+  ASSERT_EQ(kZipFunctions.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(ZipFunctionRows()[i].declaration, expected[i]);
+    EXPECT_EQ(kZipFunctions[i].declaration, expected[i]);
     const script::Declaration decl = script::ParseDeclaration(expected[i]);
     const script::HostFunction* fn = s.unit.FindFunction(decl.name);
     ASSERT_NE(fn, nullptr) << i;

@@ -181,6 +181,13 @@ TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
 
 // A child made without starting it lives until it is started (here through a host function
 // standing in for the object's Start) or its parent ends; waitthread does not wait for it.
+script::Value StartChild(script::HostCall& call, TDoScript& parent) {
+  std::shared_ptr<TDoScript> child = parent.FindChild(script::ToText(call.Arg(0)));
+  if (!child) return script::Value(false);
+  child->StartRunner();
+  return script::Value(true);
+}
+
 TEST(Runner, UnstartedChildrenStayAliveUntilStarted) {
   auto parent = TDoScript::Create(
       u"#language js\r\n"
@@ -192,12 +199,9 @@ TEST(Runner, UnstartedChildrenStayAliveUntilStarted) {
       u"echo('done');");
   TDoScript* raw = parent.get();
   parent->OnRegister = [raw](script::Interpreter& in) {
-    in.AddFunction(u"function startchild(name:string):boolean;", [raw](script::HostCall& call) {
-      std::shared_ptr<TDoScript> child = raw->FindChild(script::ToText(call.Arg(0)));
-      if (!child) return script::Value(false);
-      child->StartRunner();
-      return script::Value(true);
-    });
+    static constexpr script::FunctionRow<TDoScript> kStartChild[] = {
+        {u"function startchild(name:string):boolean;", StartChild}};
+    in.AddFunctions(kStartChild, *raw);
   };
   Outcome o = RunToEnd(parent, nullptr, 20000);
   ASSERT_TRUE(parent->Ended());

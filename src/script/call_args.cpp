@@ -1,9 +1,12 @@
-#include "library/call_args.h"
+#include "script/call_args.h"
 
 #include "engine/convert.h"
 #include "text/codepage.h"
 
-namespace bv::library {
+namespace bv {
+
+using script::HostCall;
+using script::Value;
 
 UString ArgText(const HostCall& call, size_t i) {
   return script::ToText(call.args[i]);
@@ -22,6 +25,10 @@ int32_t ArgInt(const HostCall& call, size_t i) {
   return script::ToInt32(call.args[i]);
 }
 
+int64_t ArgInt64(const HostCall& call, size_t i) {
+  return script::ToInt64(call.args[i]);
+}
+
 double ArgDouble(const HostCall& call, size_t i) {
   return script::ToDouble(call.args[i]);
 }
@@ -36,6 +43,18 @@ const std::vector<Value>& ArgArray(const HostCall& call, size_t i) {
   return v.Items();
 }
 
+std::vector<UString> ArgTexts(const HostCall& call, size_t i) {
+  const Value& v = call.args[i];
+  std::vector<UString> texts;
+  if (v.IsArray()) {
+    for (const Value& item : v.Items())
+      texts.push_back(script::ToText(item));
+  } else if (!v.IsEmpty() && !v.IsNull()) {
+    texts.push_back(script::ToText(v));
+  }
+  return texts;
+}
+
 Value TextArray(const std::vector<UString>& items) {
   std::vector<Value> values;
   values.reserve(items.size());
@@ -44,4 +63,4 @@ Value TextArray(const std::vector<UString>& items) {
   return Value::FromArray(std::move(values));
 }
 
-}  // namespace bv::library
+}  // namespace bv

@@ -7,8 +7,8 @@
 
 #include "engine/convert.h"
 #include "engine/operators.h"
-#include "library/call_args.h"
-#include "library/ops.h"
+#include "library/array_functions.h"
+#include "script/call_args.h"
 #include "text/pattern.h"
 #include "text/text_case.h"
 
@@ -16,6 +16,7 @@ namespace bv::library {
 
 namespace {
 
+using script::FunctionRow;
 using script::HostCall;
 using script::Interpreter;
 using script::Value;
@@ -189,17 +190,20 @@ Value ArraySortByIndex(HostCall& call, Interpreter&) {
   return Value();
 }
 
+constexpr FunctionRow<Interpreter> kRows[] = {
+    {u"procedure intsort(var arr:array of integer);", IntSort},
+    {u"function  inarray(avar:variant;arr:array of const):integer;", InArray},
+    {u"function  arrayadd(var arr:ArrayString;src:variant):integer;", ArrayAdd},
+    {u"procedure arraydel(var arr:ArrayString;index:integer);", ArrayDel},
+    {u"procedure arraydelbyindex(var arr:ArrayString;IntArr:ArrayInteger);", ArrayDelByIndex},
+    {u"procedure arraygetdulpicate(var arr:ArrayString;ignorecase:boolean=true);",
+     ArrayGetDuplicate},
+    {u"function  arraysortbyreg(var arr:ArrayString;reg:string):Array of Integer", ArraySortByReg},
+    {u"procedure arraysortbyindex(var arr:ArrayString;Indexs:array of integer)", ArraySortByIndex},
+};
+
 }  // namespace
 
-void AddArrayOps(OpMap& ops) {
-  ops[u"INTSORT"] = &IntSort;
-  ops[u"INARRAY"] = &InArray;
-  ops[u"ARRAYADD"] = &ArrayAdd;
-  ops[u"ARRAYDEL"] = &ArrayDel;
-  ops[u"ARRAYDELBYINDEX"] = &ArrayDelByIndex;
-  ops[u"ARRAYGETDULPICATE"] = &ArrayGetDuplicate;
-  ops[u"ARRAYSORTBYREG"] = &ArraySortByReg;
-  ops[u"ARRAYSORTBYINDEX"] = &ArraySortByIndex;
-}
+const std::span<const FunctionRow<Interpreter>> kArrayFunctions = kRows;
 
 }  // namespace bv::library
