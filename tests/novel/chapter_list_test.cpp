@@ -162,7 +162,8 @@ TEST(MatchChapters, AStoppedRunnerLeavesTheLoopAtOnce) {
   std::thread matcher([&] {
     added = MatchChapters(urls, titles, vips, html, u"http://h/b/index.html", u"", control);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Long enough for the first links even in a slow sanitizer build, well short of the pauses.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   stop = true;
   matcher.join();
   EXPECT_GT(added, 0);
