@@ -1,12 +1,9 @@
 #include "engine/compiler.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
-#include "engine/front_end.h"
 #include "engine/names.h"
+#include "engine/source_reader.h"
 #include "engine/word_logic_nodes.h"
 
 namespace bv::script {
@@ -22,7 +19,8 @@ constexpr int kMaxImportDepth = 64;
 
 }  // namespace
 
-Compiler::Compiler(Interpreter& interp, Program& program) : interp_(interp), program_(program) {
+Compiler::Compiler(CompileHost& host, Program& program, CompileSettings settings)
+    : host_(host), program_(program), settings_(std::move(settings)) {
   top_.top = true;
 }
 
@@ -37,9 +35,7 @@ void Compiler::Fail(const std::u16string& message, SourcePos pos) const {
 void Compiler::DeclareName(const std::u16string& name, bool isConst, Scope& scope, SourcePos pos) {
   std::u16string upper = UpperName(name);
   if (scope.top) {
-    Interpreter::Global* existing = interp_.FindGlobal(upper);
-    if (existing && existing->isConst) Fail(u"Cannot redeclare constant '" + name + u"'", pos);
-    interp_.DeclareGlobal(name, u"", false);
+    if (!host_.DeclareScriptGlobal(name)) Fail(u"Cannot redeclare constant '" + name + u"'", pos);
   } else if (!scope.locals.count(upper)) {
     scope.locals[upper] = scope.slotCount++;
   }
@@ -53,7 +49,6 @@ ScriptFunction* Compiler::DeclareFunction(FunctionStmt& f, Scope& scope) {
   fn->paramCount = static_cast<int>(f.params.size());
   fn->isProcedure = f.isProcedure;
   fn->pos = f.pos;
-  fn->owner = &interp_;
   for (auto& p : f.params)
     fn->byRef.push_back(p.byRef);
   fn->defaults.resize(f.params.size());
@@ -135,51 +130,23 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
   std::u16string key = UpperName(name);
   if (imports_.count(key)) return nullptr;  // already part of the script
   if (++importDepth_ > kMaxImportDepth) Fail(u"Units are nested too deeply", pos);
-  std::u16string text;
-  bool found = false;
   if (ast::Unit* ready = Preloaded(key)) {
     return AdoptUnit(name, key, std::move(*ready));
   }
-  if (interp_.unitLoader_) {
-    std::optional<std::u16string> loaded = interp_.unitLoader_(name);
-    found = loaded.has_value();
-    if (found) text = std::move(*loaded);
-  } else {
-    std::vector<std::u16string> candidates{name};
-    for (const auto& dir : interp_.includePaths_) {
-      std::u16string d = dir;
-      if (!d.empty() && d.back() != '/' && d.back() != '\\') d.push_back('/');
-      candidates.push_back(d + name);
-    }
-    for (const auto& c : candidates) {
-      std::ifstream in(std::filesystem::path(U16ToUtf8(c)), std::ios::binary);
-      if (!in) continue;
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      text = Utf8ToU16(bytes);
-      if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-      found = true;
-      break;
-    }
-  }
-  if (!found) Fail(u"Unit not found: '" + name + u"'", pos);
+  std::optional<std::u16string> text = host_.UnitText(name);
+  if (!text) Fail(u"Unit not found: '" + name + u"'", pos);
   if (program_.unitNames.size() >= 0xFFFF) Fail(u"Too many units", pos);
   auto unit = std::make_unique<ImportedUnit>();
   unit->index = static_cast<uint16_t>(program_.unitNames.size());
   program_.unitNames.push_back(name);
-  interp_.unitNames_ = program_.unitNames;
   ImportedUnit* raw = unit.get();
   imports_[key] = std::move(unit);
   // Without a "#language" line of its own, a unit is read in the grammar of its includer.
-  std::u16string language = grammar_;
-  std::u16string body = StripLanguageLine(text, language);
-  const FrontEnd* fe = FindFrontEnd(language);
-  if (!fe) Fail(u"Unknown language: '" + language + u"'", pos);
   ParseOptions options;
   options.unit = raw->index;
-  options.extendedCharset = interp_.extendedCharset_;
-  raw->unit = fe->Parse(body, options);
+  options.extendedCharset = settings_.extendedCharset;
+  raw->unit = ParseSourceText(*text, grammar_, options, pos);
   raw->unit.name = name;
-  raw->unit.grammar = std::u16string(fe->Name());
   DeclareUnitBody(raw->unit);
   --importDepth_;
   return raw;
@@ -206,7 +173,6 @@ Compiler::ImportedUnit* Compiler::AdoptUnit(const std::u16string& name, const st
   auto unit = std::make_unique<ImportedUnit>();
   unit->index = static_cast<uint16_t>(program_.unitNames.size());
   program_.unitNames.push_back(name);
-  interp_.unitNames_ = program_.unitNames;
   ImportedUnit* raw = unit.get();
   imports_[key] = std::move(unit);
   raw->unit = std::move(parsed);
@@ -227,10 +193,9 @@ std::vector<const ast::Unit*> Compiler::ImportedUnits() const {
 // ---------------------------------------------------------------- functions and units
 
 void Compiler::CompileMain(Unit& unit) {
-  grammar_ = unit.grammar.empty() ? interp_.language_ : unit.grammar;
+  grammar_ = unit.grammar.empty() ? settings_.language : unit.grammar;
   program_.grammar = grammar_;
   program_.unitNames.push_back(unit.name);
-  interp_.unitNames_ = program_.unitNames;
   scope_ = &top_;
   DeclareBody(unit.body, top_);
   program_.main = CompileBody(unit.body, SourcePos{1, 1, 0});
@@ -451,7 +416,7 @@ Compiler::Resolved Compiler::Resolve(const std::u16string& name, SourcePos pos) 
     }
     if (s->top) break;
   }
-  r.symbol = interp_.Lookup(upper);
+  r.symbol = host_.Lookup(upper);
   if (r.symbol.kind != Symbol::Kind::None) {
     r.kind = Resolved::Kind::Symbol;
     r.isConst = top_.constants.count(upper) > 0;
@@ -460,7 +425,7 @@ Compiler::Resolved Compiler::Resolve(const std::u16string& name, SourcePos pos) 
 }
 
 const HostClass* Compiler::ClassNamed(const std::u16string& name) const {
-  Symbol s = interp_.Lookup(UpperName(name));
+  Symbol s = host_.Lookup(UpperName(name));
   return s.kind == Symbol::Kind::Class ? s.cls : nullptr;
 }
 

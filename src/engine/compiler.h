@@ -1,6 +1,7 @@
 // Lowers the syntax tree to compiled nodes. Names are resolved here, once: function locals to
 // frame slots, script globals and host variables to cells, constants to their values, calls to
-// the host function or script function they name.
+// the host function or script function they name. What the script's host knows comes through
+// CompileHost only.
 #pragma once
 
 #include <memory>
@@ -10,14 +11,21 @@
 #include <vector>
 
 #include "engine/ast.h"
-#include "engine/interpreter.h"
+#include "engine/compile_host.h"
 #include "engine/nodes.h"
 
 namespace bv::script {
 
+struct CompileSettings {
+  std::u16string language = u"js";  // the grammar of a text that names none
+  bool extendedCharset = true;      // units: identifiers may contain non-ASCII letters
+};
+
 class Compiler {
  public:
-  Compiler(Interpreter& interp, Program& program);
+  // The program's unit names grow as units are imported, so that an error while compiling one
+  // can name it.
+  Compiler(CompileHost& host, Program& program, CompileSettings settings);
   ~Compiler();
   void CompileMain(ast::Unit& unit);
   // Units taken from an intermediate form instead of the unit loader, matched by name.
@@ -91,8 +99,9 @@ class Compiler {
   TargetNodePtr NameTarget(const std::u16string& name, SourcePos pos);
   [[noreturn]] void Fail(const std::u16string& message, SourcePos pos) const;
 
-  Interpreter& interp_;
+  CompileHost& host_;
   Program& program_;
+  CompileSettings settings_;
   Scope* scope_ = nullptr;
   Scope top_;
   std::unordered_map<std::u16string, std::unique_ptr<ImportedUnit>> imports_;

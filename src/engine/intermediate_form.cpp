@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/front_end.h"
+#include "engine/source_reader.h"
 
 namespace bv::script {
 
@@ -797,15 +798,6 @@ bool Expect(std::u16string_view text, size_t& at, std::u16string_view what) {
   return true;
 }
 
-size_t SkipLeadingBlanks(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                             text[i] == '\n' || text[i] == 0xFEFF)) {
-    ++i;
-  }
-  return i;
-}
-
 // The grammar a unit's tag records (forms written before grammars were recorded have none).
 // The tag repeats the unit's name: it must say what the payload says.
 std::u16string GrammarOfTag(std::u16string_view attributes, const std::u16string& name) {
@@ -824,10 +816,6 @@ std::u16string GrammarOfTag(std::u16string_view attributes, const std::u16string
 }
 
 }  // namespace
-
-bool IsIntermediateForm(std::u16string_view text) {
-  return text.substr(SkipLeadingBlanks(text), 5) == u"<?xml";
-}
 
 std::u16string WriteIntermediateForm(const Unit& main, const std::vector<const Unit*>& units) {
   std::u16string out(kHeader);

@@ -13,9 +13,6 @@
 
 namespace bv::script {
 
-// Whether text (after leading blanks) is an intermediate form.
-bool IsIntermediateForm(std::u16string_view text);
-
 // units: the imported units in the order of their unit numbers (1, 2, ...).
 std::u16string WriteIntermediateForm(const ast::Unit& main,
                                      const std::vector<const ast::Unit*>& units);

@@ -8,7 +8,6 @@
 
 #include "engine/ast.h"
 #include "engine/host.h"
-#include "engine/interpreter.h"
 #include "engine/runtime.h"
 
 namespace bv::script {

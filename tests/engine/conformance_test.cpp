@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/script_harness.h"
@@ -27,6 +28,13 @@ class ConformanceHost : public testing::ScriptHarness {
   explicit ConformanceHost(const char16_t* language) {
     interp.SetLanguage(language);
     interp.IncludePaths().push_back(Utf8ToU16(kDir + "units"));
+    interp.SetUnitLoader([this](const std::u16string& name) -> std::optional<std::u16string> {
+      for (const auto& dir : interp.IncludePaths()) {
+        const std::string text = ReadFile(U16ToUtf8(dir) + "/" + U16ToUtf8(name));
+        if (!text.empty()) return Utf8ToU16(text);
+      }
+      return std::nullopt;
+    });
     interp.AddFunction(u"procedure hostswap(var a:variant;var b:variant);", [](HostCall& call) {
       std::swap(call.Arg(0), call.Arg(1));
       return Value();
