@@ -102,6 +102,18 @@ TEST_P(Conformance, EveryGrammarPrintsTheSame) {
   }
 }
 
+// The same programs (pascal) as forms of the first version, written by an earlier build: they
+// still load and print the same.
+TEST_P(Conformance, FormsOfTheFirstVersionStillLoad) {
+  const std::string form =
+      ReadFile(std::string(BV_TEST_DATA_DIR) + "/engine/forms_v1/" + GetParam() + ".xml");
+  ASSERT_NE(form.find("<bvscript version=\"1\">"), std::string::npos);
+  ConformanceHost later(u"js");
+  later.interp.IncludePaths().clear();
+  EXPECT_EQ(later.Run(form), ReadFile(kDir + GetParam() + ".out"));
+  EXPECT_EQ(later.interp.Grammar(), u"pascal");
+}
+
 const char* const kPrograms[] = {"arith",     "strings",  "arrays",    "control", "exceptions",
                                  "varparams", "hostfunc", "hostclass", "units"};
 
