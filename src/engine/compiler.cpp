@@ -122,6 +122,16 @@ void Compiler::DeclareStatement(Stmt& s, Scope& scope) {
 }
 
 void Compiler::DeclareBody(std::vector<StmtPtr>& body, Scope& scope) {
+  // A script of many routines would otherwise rehash the tables of routines again and again.
+  size_t routines = 0;
+  for (const auto& s : body)
+    routines += s->kind == StmtKind::Function;
+  if (routines > 1) {
+    scope.functions.reserve(scope.functions.size() + routines);
+    declared_.reserve(declared_.size() + routines);
+    functionOuter_.reserve(functionOuter_.size() + routines);
+    if (scope.top) program_.topFunctions.reserve(program_.topFunctions.size() + routines);
+  }
   for (auto& s : body)
     DeclareStatement(*s, scope);
 }

@@ -291,6 +291,9 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
   program_.reset();
   unitNames_.clear();
   auto program = std::make_unique<Program>();
+  NodeArena syntax;  // the trees below live only while this compiles
+  ArenaScope syntaxScope(NodeFamily::Syntax, syntax);
+  ArenaScope nodesScope(NodeFamily::Compiled, program->nodes);
   try {
     ast::Unit unit;
     LoadedForm loaded;
