@@ -36,10 +36,15 @@ void Compiler::DeclareName(const std::u16string& name, bool isConst, Scope& scop
   std::u16string upper = UpperName(name);
   if (scope.top) {
     if (!host_.DeclareScriptGlobal(name)) Fail(u"Cannot redeclare constant '" + name + u"'", pos);
-  } else if (!scope.locals.count(upper)) {
-    scope.locals[upper] = scope.slotCount++;
+    if (isConst) scope.constants.insert(std::move(upper));
+    return;
   }
-  if (isConst) scope.constants.insert(upper);
+  Local* local = scope.FindLocal(upper);
+  if (!local) {
+    scope.AddLocal(std::move(upper));
+    local = &scope.locals.back();
+  }
+  if (isConst) local->isConst = true;
 }
 
 ScriptFunction* Compiler::DeclareFunction(FunctionStmt& f, Scope& scope) {
@@ -218,10 +223,11 @@ void Compiler::CompileFunction(FunctionStmt& f) {
   scope.outer = functionOuter_.at(fn);
   Scope* saved = scope_;
   scope_ = &scope;
+  scope.locals.reserve(f.params.size() + 8);
   for (auto& p : f.params) {
     std::u16string upper = UpperName(p.name);
-    if (scope.locals.count(upper)) Fail(u"Duplicate parameter '" + p.name + u"'", f.pos);
-    scope.locals[upper] = scope.slotCount++;
+    if (scope.FindLocal(upper)) Fail(u"Duplicate parameter '" + p.name + u"'", f.pos);
+    scope.AddLocal(std::move(upper));
   }
   DeclareBody(f.body->body, scope);
   for (size_t i = 0; i < f.params.size(); ++i) {
@@ -236,6 +242,7 @@ void Compiler::CompileFunction(FunctionStmt& f) {
 
 std::unique_ptr<BlockNode> Compiler::CompileBody(std::vector<StmtPtr>& body, SourcePos pos) {
   auto block = std::make_unique<BlockNode>(pos);
+  block->Reserve(body.size());
   for (auto& s : body) {
     if (auto node = CompileStatement(*s)) block->Add(std::move(node));
   }
@@ -405,15 +412,14 @@ Compiler::Resolved Compiler::Resolve(const std::u16string& name, SourcePos pos) 
   Resolved r;
   for (Scope* s = scope_; s; s = s->outer) {
     if (!s->top) {
-      auto it = s->locals.find(upper);
-      if (it != s->locals.end()) {
+      if (const Local* local = s->FindLocal(upper)) {
         if (s != scope_) {
           Fail(u"Cannot use '" + name + u"' of an enclosing function: closures are not supported",
                pos);
         }
         r.kind = Resolved::Kind::Local;
-        r.slot = it->second;
-        r.isConst = s->constants.count(upper) > 0;
+        r.slot = local->slot;
+        r.isConst = local->isConst;
         return r;
       }
     }
@@ -566,24 +572,28 @@ ExprNodePtr Compiler::CompileName(NameExpr& e) {
 }
 
 ExprNodePtr Compiler::CompileBinary(BinaryExpr& e) {
-  // Walk the left spine without recursion.
-  std::vector<BinaryExpr*> spine;
+  // Walk the left spine without recursion, onto a stack that nested chains share (below them
+  // it stays as it was), so that the common short chain allocates nothing.
+  const size_t base = spine_.size();
   Expr* cur = &e;
   while (cur->kind == ExprKind::Binary) {
-    spine.push_back(static_cast<BinaryExpr*>(cur));
+    spine_.push_back(static_cast<BinaryExpr*>(cur));
     cur = static_cast<BinaryExpr*>(cur)->left.get();
   }
   ExprNodePtr acc = CompileExpr(*cur);
-  if (spine.size() >= kChainThreshold) {
+  if (spine_.size() - base >= kChainThreshold) {
     auto chain = std::make_unique<ChainNode>(e.pos, std::move(acc));
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-      chain->Append((*it)->op, CompileExpr(*(*it)->right));
+    for (size_t i = spine_.size(); i-- > base;) {
+      chain->Append(spine_[i]->op, CompileExpr(*spine_[i]->right));
     }
+    spine_.resize(base);
     return chain;
   }
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    acc = MakeBinary((*it)->pos, (*it)->op, std::move(acc), CompileExpr(*(*it)->right));
+  for (size_t i = spine_.size(); i-- > base;) {
+    BinaryExpr& link = *spine_[i];
+    acc = MakeBinary(link.pos, link.op, std::move(acc), CompileExpr(*link.right));
   }
+  spine_.resize(base);
   return acc;
 }
 

@@ -34,15 +34,31 @@ class Compiler {
   std::vector<const ast::Unit*> ImportedUnits() const;
 
  private:
+  struct Local {
+    std::u16string upper;
+    int slot = 0;
+    bool isConst = false;
+  };
   struct Scope {
     Scope* outer = nullptr;
     bool top = false;
-    std::unordered_map<std::u16string, int> locals;
-    std::unordered_set<std::u16string> constants;
+    // A function's parameters and variables. Functions have few, so a list searched in order
+    // is cheaper to fill and to search than a hash table.
+    std::vector<Local> locals;
+    std::unordered_set<std::u16string> constants;  // of the top level
     std::unordered_map<std::u16string, ScriptFunction*> functions;
     int slotCount = 0;
     int loopDepth = 0;
     int switchDepth = 0;
+    Local* FindLocal(const std::u16string& upper) {
+      for (Local& l : locals)
+        if (l.upper == upper) return &l;
+      return nullptr;
+    }
+    int AddLocal(std::u16string upper) {
+      locals.push_back(Local{std::move(upper), slotCount, false});
+      return slotCount++;
+    }
   };
   struct Resolved {
     enum class Kind { None, Local, Symbol } kind = Kind::None;
@@ -111,6 +127,7 @@ class Compiler {
   int importDepth_ = 0;
   std::u16string grammar_;  // of the text being declared: its imports are read in it
   std::vector<ast::Unit>* preloaded_ = nullptr;
+  std::vector<ast::BinaryExpr*> spine_;  // of the binary chains being compiled
 };
 
 }  // namespace bv::script

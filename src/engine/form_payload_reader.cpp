@@ -3,9 +3,8 @@
 // writer gives, so damage is found rather than loaded as some other program.
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/form_code.h"
@@ -107,11 +106,12 @@ class PayloadReader {
     return SourcePos{line_, col_, unit_};
   }
 
-  const std::u16string& Text() {
+  // The text's number in the unit's table.
+  size_t TextIndex() {
     uint64_t v = Number();
     if (!(v & 1)) {
       if ((v >> 1) >= texts_.size()) Damaged();
-      return texts_[v >> 1];
+      return static_cast<size_t>(v >> 1);
     }
     const uint64_t length = v >> 1;
     if (length > static_cast<uint64_t>(end_ - p_)) Damaged();
@@ -128,10 +128,19 @@ class PayloadReader {
       }
       s.push_back(c);
     }
-    texts_.push_back(std::move(s));
     // A text that occurred before is always written as its number.
-    if (!known_.insert(texts_.back()).second) Damaged();
-    return texts_.back();
+    auto [it, added] = known_.try_emplace(std::move(s), texts_.size());
+    if (!added) Damaged();
+    texts_.push_back(&it->first);
+    return it->second;
+  }
+  const std::u16string& Text() { return *texts_[TextIndex()]; }
+  // A string constant: the same text shares one value.
+  const Value& TextValue() {
+    const size_t i = TextIndex();
+    if (values_.size() <= i) values_.resize(texts_.size());
+    if (values_[i].kind() != Kind::String) values_[i] = Value(*texts_[i]);
+    return values_[i];
   }
 
   std::vector<StmtPtr> Body() {
@@ -208,7 +217,7 @@ class PayloadReader {
       case 'D':
         return std::make_unique<LiteralExpr>(p, DoubleValue());
       case 'S':
-        return std::make_unique<LiteralExpr>(p, Value(Text()));
+        return std::make_unique<LiteralExpr>(p, TextValue());
       case 'n':
         return std::make_unique<NameExpr>(p, Text());
       case 'u': {
@@ -419,8 +428,9 @@ class PayloadReader {
   int depth_ = 0;
   int32_t line_ = 0;
   int32_t col_ = 0;
-  std::deque<std::u16string> texts_;  // stable: Text() hands out references
-  std::unordered_set<std::u16string_view> known_;
+  std::unordered_map<std::u16string, size_t> known_;  // the unit's texts and their numbers
+  std::vector<const std::u16string*> texts_;          // by number, into known_
+  std::vector<Value> values_;                         // string constants made so far
 };
 
 }  // namespace

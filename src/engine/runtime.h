@@ -40,6 +40,9 @@ class ExprNode {
   // Loops test "local < integer constant" and step "local++" inline when they can.
   virtual bool IsLocalBelow(int* /*slot*/, int32_t* /*limit*/) const { return false; }
   virtual bool IsLocalIncrement(int* /*slot*/) const { return false; }
+  // What the compiler's fast paths look for: a plain local read (its slot, else -1), a constant.
+  virtual int LocalSlot() const { return -1; }
+  virtual const Value* Constant() const { return nullptr; }
   SourcePos pos;
 };
 using ExprNodePtr = std::unique_ptr<ExprNode>;
@@ -51,6 +54,7 @@ class StmtNode {
   static void* operator new(size_t size) { return AllocateNode(NodeFamily::Compiled, size); }
   static void operator delete(void* node) { ReleaseNode(node); }
   virtual Flow Exec(Ctx& c) = 0;
+  virtual bool IsExpressionStatement() const { return false; }
   SourcePos pos;
 };
 using StmtNodePtr = std::unique_ptr<StmtNode>;
