@@ -51,7 +51,7 @@ void Interpreter::SetLanguage(std::u16string_view name) {
 }
 
 void Interpreter::SetSource(std::u16string_view text) {
-  source_ = std::u16string(text);
+  source_.assign(text);
   sourceKind_ = ClassifySource(source_);
   program_.reset();
 }

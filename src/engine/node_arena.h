@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace bv::script {
@@ -17,9 +19,20 @@ class NodeArena {
   NodeArena& operator=(const NodeArena&) = delete;
 
   // size bytes aligned for any node; they live as long as the arena.
-  void* Take(size_t size);
+  void* Take(size_t size) {
+    size = (size + kAlign - 1) & ~(kAlign - 1);
+    if (size > left_) NextBlock(size);
+    void* p = next_;
+    next_ += size;
+    left_ -= size;
+    return p;
+  }
+
+  static constexpr size_t kAlign = alignof(std::max_align_t);
 
  private:
+  void NextBlock(size_t size);
+
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
@@ -42,8 +55,26 @@ class ArenaScope {
   NodeArena* saved_;
 };
 
+namespace detail {
+inline thread_local NodeArena* t_arenas[2] = {nullptr, nullptr};
+// In front of every node: where its memory came from, so that releasing it knows what to do.
+inline constexpr size_t kNodeHeader = NodeArena::kAlign;
+enum : uintptr_t { kFromHeap = 0, kFromArena = 1 };
+}  // namespace detail
+
 // The allocation functions of the node base classes.
-void* AllocateNode(NodeFamily family, size_t size);
-void ReleaseNode(void* node) noexcept;
+inline void* AllocateNode(NodeFamily family, size_t size) {
+  NodeArena* arena = detail::t_arenas[static_cast<int>(family)];
+  auto* p = static_cast<std::byte*>(arena ? arena->Take(detail::kNodeHeader + size)
+                                          : ::operator new(detail::kNodeHeader + size));
+  *reinterpret_cast<uintptr_t*>(p) = arena ? detail::kFromArena : detail::kFromHeap;
+  return p + detail::kNodeHeader;
+}
+
+inline void ReleaseNode(void* node) noexcept {
+  if (!node) return;
+  auto* p = static_cast<std::byte*>(node) - detail::kNodeHeader;
+  if (*reinterpret_cast<uintptr_t*>(p) == detail::kFromHeap) ::operator delete(p);
+}
 
 }  // namespace bv::script
