@@ -33,15 +33,14 @@ void Compiler::Fail(const std::u16string& message, SourcePos pos) const {
 // ---------------------------------------------------------------- declarations
 
 void Compiler::DeclareName(const std::u16string& name, bool isConst, Scope& scope, SourcePos pos) {
-  std::u16string upper = UpperName(name);
   if (scope.top) {
     if (!host_.DeclareScriptGlobal(name)) Fail(u"Cannot redeclare constant '" + name + u"'", pos);
-    if (isConst) scope.constants.insert(std::move(upper));
+    if (isConst) scope.constants.insert(UpperName(name));
     return;
   }
-  Local* local = scope.FindLocal(upper);
+  Local* local = scope.FindLocal(name);
   if (!local) {
-    scope.AddLocal(std::move(upper));
+    scope.AddLocal(UpperName(name));
     local = &scope.locals.back();
   }
   if (isConst) local->isConst = true;
@@ -225,9 +224,8 @@ void Compiler::CompileFunction(FunctionStmt& f) {
   scope_ = &scope;
   scope.locals.reserve(f.params.size() + 8);
   for (auto& p : f.params) {
-    std::u16string upper = UpperName(p.name);
-    if (scope.FindLocal(upper)) Fail(u"Duplicate parameter '" + p.name + u"'", f.pos);
-    scope.AddLocal(std::move(upper));
+    if (scope.FindLocal(p.name)) Fail(u"Duplicate parameter '" + p.name + u"'", f.pos);
+    scope.AddLocal(UpperName(p.name));
   }
   DeclareBody(f.body->body, scope);
   for (size_t i = 0; i < f.params.size(); ++i) {
@@ -408,11 +406,17 @@ StmtNodePtr Compiler::CompileTry(TryStmt& s) {
 // ---------------------------------------------------------------- names
 
 Compiler::Resolved Compiler::Resolve(const std::u16string& name, SourcePos pos) {
-  std::u16string upper = UpperName(name);
+  // Most names are locals, found without making the upper-case name.
+  bool upperMade = false;
+  auto upper = [&]() -> const std::u16string& {
+    if (!upperMade) UpperNameInto(name, upper_);
+    upperMade = true;
+    return upper_;
+  };
   Resolved r;
   for (Scope* s = scope_; s; s = s->outer) {
     if (!s->top) {
-      if (const Local* local = s->FindLocal(upper)) {
+      if (const Local* local = s->FindLocal(name)) {
         if (s != scope_) {
           Fail(u"Cannot use '" + name + u"' of an enclosing function: closures are not supported",
                pos);
@@ -423,19 +427,21 @@ Compiler::Resolved Compiler::Resolve(const std::u16string& name, SourcePos pos) 
         return r;
       }
     }
-    auto fit = s->functions.find(upper);
-    if (fit != s->functions.end()) {
-      r.kind = Resolved::Kind::Symbol;
-      r.symbol.kind = Symbol::Kind::ScriptFunction;
-      r.symbol.script = fit->second;
-      return r;
+    if (!s->functions.empty()) {
+      auto fit = s->functions.find(upper());
+      if (fit != s->functions.end()) {
+        r.kind = Resolved::Kind::Symbol;
+        r.symbol.kind = Symbol::Kind::ScriptFunction;
+        r.symbol.script = fit->second;
+        return r;
+      }
     }
     if (s->top) break;
   }
-  r.symbol = host_.Lookup(upper);
+  r.symbol = host_.Lookup(upper());
   if (r.symbol.kind != Symbol::Kind::None) {
     r.kind = Resolved::Kind::Symbol;
-    r.isConst = top_.constants.count(upper) > 0;
+    r.isConst = top_.constants.count(upper()) > 0;
   }
   return r;
 }

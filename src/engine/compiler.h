@@ -12,6 +12,7 @@
 
 #include "engine/ast.h"
 #include "engine/compile_host.h"
+#include "engine/names.h"
 #include "engine/nodes.h"
 
 namespace bv::script {
@@ -50,9 +51,9 @@ class Compiler {
     int slotCount = 0;
     int loopDepth = 0;
     int switchDepth = 0;
-    Local* FindLocal(const std::u16string& upper) {
+    Local* FindLocal(std::u16string_view name) {
       for (Local& l : locals)
-        if (l.upper == upper) return &l;
+        if (IsUpperNameOf(l.upper, name)) return &l;
       return nullptr;
     }
     int AddLocal(std::u16string upper) {
@@ -128,6 +129,7 @@ class Compiler {
   std::u16string grammar_;  // of the text being declared: its imports are read in it
   std::vector<ast::Unit>* preloaded_ = nullptr;
   std::vector<ast::BinaryExpr*> spine_;  // of the binary chains being compiled
+  std::u16string upper_;                 // the name being looked up, upper-cased
 };
 
 }  // namespace bv::script

@@ -291,7 +291,7 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
   program_.reset();
   unitNames_.clear();
   auto program = std::make_unique<Program>();
-  NodeArena syntax;  // the trees below live only while this compiles
+  NodeArena syntax(64 * 1024);  // the trees below live only while this compiles
   ArenaScope syntaxScope(NodeFamily::Syntax, syntax);
   ArenaScope nodesScope(NodeFamily::Compiled, program->nodes);
   try {

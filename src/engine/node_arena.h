@@ -14,7 +14,8 @@ namespace bv::script {
 
 class NodeArena {
  public:
-  NodeArena() = default;
+  // The first block's size; later blocks double up to a limit, so a short text stays small.
+  explicit NodeArena(size_t firstBlock = 2048) : blockSize_(firstBlock) {}
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
 
@@ -36,7 +37,7 @@ class NodeArena {
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
-  size_t blockSize_ = 2048;  // doubles up to a limit: a short eval text stays small
+  size_t blockSize_;
 };
 
 // The arenas nodes of this thread are made in while an ArenaScope lives: one for syntax trees,
