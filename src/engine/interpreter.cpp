@@ -111,6 +111,9 @@ bool Interpreter::DeclareScriptGlobal(std::u16string_view name) {
 
 std::optional<std::u16string> Interpreter::UnitText(const std::u16string& unitName) {
   if (!unitLoader_) return std::nullopt;
+  // Whatever the host's loader makes outlives this compile: none of it in the compile's arenas.
+  ArenaScope noSyntaxArena(NodeFamily::Syntax, nullptr);
+  ArenaScope noNodeArena(NodeFamily::Compiled, nullptr);
   return unitLoader_(unitName);
 }
 
@@ -292,8 +295,8 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
   unitNames_.clear();
   auto program = std::make_unique<Program>();
   NodeArena syntax(64 * 1024);  // the trees below live only while this compiles
-  ArenaScope syntaxScope(NodeFamily::Syntax, syntax);
-  ArenaScope nodesScope(NodeFamily::Compiled, program->nodes);
+  ArenaScope syntaxScope(NodeFamily::Syntax, &syntax);
+  ArenaScope nodesScope(NodeFamily::Compiled, &program->nodes);
   try {
     ast::Unit unit;
     LoadedForm loaded;

@@ -17,9 +17,9 @@ void NodeArena::NextBlock(size_t size) {
   if (blockSize_ < kLargestBlock) blockSize_ *= 2;
 }
 
-ArenaScope::ArenaScope(NodeFamily family, NodeArena& arena)
+ArenaScope::ArenaScope(NodeFamily family, NodeArena* arena)
     : family_(family), saved_(detail::t_arenas[static_cast<int>(family)]) {
-  detail::t_arenas[static_cast<int>(family)] = &arena;
+  detail::t_arenas[static_cast<int>(family)] = arena;
 }
 
 ArenaScope::~ArenaScope() {

@@ -41,12 +41,13 @@ class NodeArena {
 };
 
 // The arenas nodes of this thread are made in while an ArenaScope lives: one for syntax trees,
-// one for compiled nodes (they live for different times).
+// one for compiled nodes (they live for different times). A scope with no arena sends nodes
+// back to the heap, for host code that a compile calls (a unit loader).
 enum class NodeFamily { Syntax, Compiled };
 
 class ArenaScope {
  public:
-  ArenaScope(NodeFamily family, NodeArena& arena);
+  ArenaScope(NodeFamily family, NodeArena* arena);
   ~ArenaScope();
   ArenaScope(const ArenaScope&) = delete;
   ArenaScope& operator=(const ArenaScope&) = delete;
