@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <new>
 #include <vector>
 
 namespace bv::script {
 
-class NodeArena {
+class NodeArena final : public std::pmr::memory_resource {
  public:
   // The first block's size; later blocks double up to a limit, so a short text stays small.
   explicit NodeArena(size_t firstBlock = 2048) : blockSize_(firstBlock) {}
@@ -33,6 +34,10 @@ class NodeArena {
 
  private:
   void NextBlock(size_t size);
+  // As a memory resource (for the lists inside nodes): given back with the arena.
+  void* do_allocate(size_t bytes, size_t) override { return Take(bytes); }
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
@@ -71,6 +76,12 @@ inline void* AllocateNode(NodeFamily family, size_t size) {
                                           : ::operator new(detail::kNodeHeader + size));
   *reinterpret_cast<uintptr_t*>(p) = arena ? detail::kFromArena : detail::kFromHeap;
   return p + detail::kNodeHeader;
+}
+
+// Memory for the lists inside compiled nodes: the open arena's, else the heap.
+inline std::pmr::memory_resource* CompiledNodeMemory() {
+  NodeArena* arena = detail::t_arenas[static_cast<int>(NodeFamily::Compiled)];
+  return arena ? static_cast<std::pmr::memory_resource*>(arena) : std::pmr::new_delete_resource();
 }
 
 inline void ReleaseNode(void* node) noexcept {

@@ -442,7 +442,7 @@ class BlockNode final : public StmtNode {
   Flow Exec(Ctx& c) override;
 
  private:
-  std::vector<StmtNodePtr> body_;
+  std::pmr::vector<StmtNodePtr> body_{CompiledNodeMemory()};
 };
 
 class IfNode final : public StmtNode {
