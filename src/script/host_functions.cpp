@@ -5,6 +5,7 @@
 
 #include "engine/convert.h"
 #include "script/call_args.h"
+#include "script/info_class.h"
 #include "script/runner.h"
 #include "script/script_container.h"
 #include "script/unit_files.h"
@@ -158,8 +159,8 @@ constexpr FunctionRow<TDoScript> kRunnerFunctions[] = {
 };
 
 void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
-  // The host classes; their members come with the class library.
-  script.AddClass(u"TInfo", u"TObject");
+  RegisterInfoClass(runner, script);
+  RegisterInfoFunctions(runner, script);
   script.AddClass(u"ThttpGet", u"TObject");
   script.AddClass(u"TDoScripter", u"TObject");
   script.AddClass(u"TRegExp", u"TObject");
