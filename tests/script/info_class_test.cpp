@@ -67,7 +67,7 @@ TEST(InfoClass, JsonRoundTripAndFreedTables) {
     echo(s);
     var u = Json2Info(s);
     echo(u['a'] == t['a']);
-    echo(Info2Json(5) + Info2Json('x') + Json2Info('[1]').Count);
+    echo(Info2Json(-1) + Info2Json('x') + Json2Info('[1]').Count);
     t.Free();
     echo(Info2Json(t) + '|' + t.Count + '|[' + t['a'] + ']');
   )");

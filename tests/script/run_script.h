@@ -24,9 +24,12 @@ inline ScriptRun RunRunner(const std::shared_ptr<TDoScript>& runner, int timeout
   runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
     (kind == TDoScript::MessageKind::kError ? run.errors : run.output).push_back(text);
   };
-  runner->StartRunner();
   const int64_t deadline = TickCount() + timeoutMs;
-  loop.RunUntil([&] { return runner->Ended() || TickCount() > deadline; });
+  // Started from inside the loop, so that everything the runner hands over runs on this thread.
+  loop.RunUntil([&] {
+    if (!runner->Started()) runner->StartRunner();
+    return runner->Ended() || TickCount() > deadline;
+  });
   InstallUi(nullptr);
   run.html = runner->HTMLOutput;
   run.ended = runner->Ended();
