@@ -11,6 +11,11 @@
 #include "script/script_bitmap.h"
 #include "script/text_placement.h"
 
+// Fontconfig keeps its font patterns for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace bv {
 namespace {
 
