@@ -6,8 +6,10 @@
 #include "engine/convert.h"
 #include "script/call_args.h"
 #include "script/dialog_functions.h"
+#include "script/file_functions.h"
 #include "script/info_class.h"
 #include "script/message_constants.h"
+#include "script/picture_functions.h"
 #include "script/regexp_class.h"
 #include "script/runner.h"
 #include "script/script_container.h"
@@ -170,6 +172,8 @@ void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script)
   script.AddClass(u"TDoScripter", u"TObject");
   RegisterRegExpClass(runner, script);
   RegisterRegExpFunctions(runner, script);
+  RegisterPictureFunctions(runner, script);
+  RegisterFileFunctions(runner, script);
   script.AddFunctions(kRunnerFunctions, runner);
   RegisterDialogFunctions(runner, script);
   RegisterTextFunctions(runner, script);
