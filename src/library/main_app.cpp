@@ -57,11 +57,11 @@ UString FolderList(UStringView folder) {
 }
 
 TMainApp& MainApp() {
-  static TMainApp app(ExpandPath(u"system/data/brivet.ini"));
+  static TMainApp app(ExpandPath(kProgramIni));
   static const bool filled = [] {
     app.SetDir(u"app", u"app");
     app.SetDir(u"system", u"system");
-    app.SetValue(u"applist", FolderList(app.GetDir(u"app")));
+    app.SetValue(kAppListKey, FolderList(app.GetDir(u"app")));
     return true;
   }();
   (void)filled;

@@ -10,6 +10,13 @@
 
 namespace bv::library {
 
+// The program's ini file below the installation folder and its one key (the theme's name, which
+// the registry also keeps under the same name).
+inline constexpr char16_t kProgramIni[] = u"system/data/brivet.ini";
+inline constexpr char16_t kThemeKey[] = u"THEME";
+// The registry's key for the "||"-joined names of the installed apps.
+inline constexpr char16_t kAppListKey[] = u"applist";
+
 class TMainApp {
  public:
   explicit TMainApp(UString iniPath);

@@ -44,6 +44,21 @@ TEST(MainApp, TheAppListNamesSubFoldersOnly) {
   EXPECT_EQ(FolderList(Utf8ToText(folder / "missing")), u"");
 }
 
+// The process's registry comes from the installation folder the first time it is used.
+TEST(MainApp, TheProcessRegistryIsFilledFromTheInstallation) {
+  TempFolder home;
+  fs::create_directories(home / "app/novel");
+  SetAppPath(Utf8ToText(home.path().string()));
+  const UString root = Utf8ToText(home.path().string()) + u"/";
+  TMainApp& app = MainApp();
+  EXPECT_EQ(app.IniPath(), root + u"system/data/brivet.ini");
+  EXPECT_EQ(app.GetDir(u"system"), root + u"system/");
+  EXPECT_TRUE(fs::is_directory(home / "system"));
+  EXPECT_EQ(app.GetValue(kAppListKey), u"novel");
+  EXPECT_EQ(&MainApp(), &app);
+  SetAppPath(u"");
+}
+
 TEST(Installation, AFirstStartCopiesTheDistributionAndLaterStartsKeepTheHome) {
   TempFolder folder;
   fs::create_directories(folder / "dist/system/data");
