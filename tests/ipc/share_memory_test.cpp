@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -152,6 +154,35 @@ TEST_F(ShareMemory, ABlockOfACrashedProcessIsGoneAndReusable) {
   ASSERT_TRUE(block->WriteMessage(u"after", u"crash"));
   ASSERT_TRUE(block->ReadMessage(message));
   EXPECT_EQ(message.text, u"crash");
+}
+
+// How often the process's threads have been switched out: every wake-up of a sleeping thread
+// counts, so a loop that polls shows here even when it uses little CPU time.
+long ContextSwitches(pid_t pid) {
+  long total = 0;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total += std::stol(line.substr(line.find(':') + 1));
+  }
+  return total;
+}
+
+TEST_F(ShareMemory, AnIdleListenerUsesNoCpu) {
+  const std::string name = Unique("idle");
+  PeerProcess peer({"serve", name});
+  ASSERT_TRUE(WaitFor([&] { return peer.Printed("ready"); }));
+  const long before = ContextSwitches(peer.pid());
+  ::usleep(1500 * 1000);
+  // The peer's loop looks at its tasks once a second; a listener polling every millisecond
+  // would add about 1500.
+  EXPECT_LE(ContextSwitches(peer.pid()) - before, 20);
+  ASSERT_NE(manage_.OpenOrCreate(Utf8ToText(name)), nullptr);
+  manage_.Send(Utf8ToText(name), u"quit", u"");
+  EXPECT_EQ(peer.Wait(), 0);
 }
 
 TEST_F(ShareMemory, BlocksArePerUserAndOwnerOnlyAndGoWithTheirLastHolder) {
