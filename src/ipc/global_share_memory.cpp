@@ -14,6 +14,7 @@
 
 #include "ipc/shared_region.h"
 #include "platform/ui_thread.h"
+#include "text/text_case.h"
 
 namespace bv::ipc {
 
@@ -117,7 +118,7 @@ bool TGlobalShareMemory::OpenOrCreateBlock(UStringView name, size_t) {
 
 bool TGlobalShareMemory::Open(UStringView name, bool create) {
   CloseBlock();
-  name_ = UString(name);
+  name_ = LowerText(name);
   auto region = std::make_shared<SharedRegion>();
   if (!region->Attach(SharedRegion::SystemName(name), kRegionSize, create, InitializeRegion))
     return false;

@@ -47,6 +47,7 @@ class TGlobalShareMemory {
   bool OpenOrCreateBlock(UStringView name, size_t size = kBlockSize);
   void CloseBlock();
 
+  // The name, lower-cased.
   const UString& name() const { return name_; }
   bool created() const;
   bool IsOpen() const;
