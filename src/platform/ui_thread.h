@@ -50,8 +50,8 @@ class HeadlessUiLoop : public UiThread {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
-  std::deque<Task*> queue_;
   std::deque<std::function<void()>> posted_;
+  std::deque<Task*> queue_;
   std::thread::id owner_;
   bool running_ = false;
 };
