@@ -43,7 +43,20 @@ bool HeadlessUiLoop::IsCurrentThread() const {
   return running_ && owner_ == std::this_thread::get_id();
 }
 
+void HeadlessUiLoop::Post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(task));
+  wake_.notify_all();
+}
+
 void HeadlessUiLoop::DrainLocked(std::unique_lock<std::mutex>& lock) {
+  while (!posted_.empty()) {
+    std::function<void()> task = std::move(posted_.front());
+    posted_.pop_front();
+    lock.unlock();
+    task();
+    lock.lock();
+  }
   while (!queue_.empty()) {
     Task* task = queue_.front();
     queue_.pop_front();
@@ -66,7 +79,7 @@ void HeadlessUiLoop::RunUntil(const std::function<bool()>& done, int pollMs) {
     const bool stop = done();
     lock.lock();
     if (stop) break;
-    if (queue_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(pollMs));
+    if (queue_.empty() && posted_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(pollMs));
   }
   if (outer) {
     // Tasks still queued would wait for ever once nobody runs the loop: finish them first.

@@ -13,6 +13,9 @@ namespace bv {
 
 class UiThread {
  public:
+  // Queues the task for the user-interface thread and returns at once (the loop runs it later,
+  // also when it is the caller's own thread). Safe from any thread.
+  virtual void Post(std::function<void()> task) = 0;
   virtual ~UiThread() = default;
   // Runs the task on the user-interface thread and returns when it has run. On that thread
   // itself the task runs at once.
@@ -28,6 +31,7 @@ void InstallUi(UiThread* ui);
 class HeadlessUiLoop : public UiThread {
  public:
   HeadlessUiLoop() = default;
+  void Post(std::function<void()> task) override;
   void RunSync(const std::function<void()>& task) override;
   bool IsCurrentThread() const override;
   // Runs tasks until `done` is true; `done` is checked after every task and at least every
@@ -46,6 +50,7 @@ class HeadlessUiLoop : public UiThread {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
+  std::deque<std::function<void()>> posted_;
   std::deque<Task*> queue_;
   std::thread::id owner_;
   bool running_ = false;
