@@ -1,9 +1,9 @@
 #include <cstdlib>
 
+#include "base/ascii_text.h"
 #include "http/http_error.h"
 #include "http/http_get.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

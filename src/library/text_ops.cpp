@@ -9,7 +9,10 @@
 #include "text/charset_pinyin.h"
 #include "text/chinese_numerals.h"
 #include "text/html_text.h"
+#include "text/match_content.h"
 #include "text/pattern.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 #include "text/text_case.h"
 
 namespace bv::library {

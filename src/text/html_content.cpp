@@ -2,11 +2,12 @@
 #include <cmath>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "text/html_text.h"
-#include "text/pattern.h"
 #include "text/regex_ops.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_resolve.h"
 
 namespace bv {

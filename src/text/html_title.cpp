@@ -3,13 +3,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "text/cut_pattern.h"
 #include "text/html_text.h"
 #include "text/multi_search.h"
 #include "text/pattern.h"
 #include "text/replace_content.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 
