@@ -16,6 +16,10 @@ bool StartsWithAsciiNoCase(UStringView text, UStringView prefix) {
   return true;
 }
 
+bool EqualsAsciiNoCase(UStringView a, UStringView b) {
+  return a.size() == b.size() && StartsWithAsciiNoCase(a, b);
+}
+
 UString TrimText(UStringView text) {
   size_t start = 0;
   size_t end = text.size();
@@ -24,6 +28,12 @@ UString TrimText(UStringView text) {
   while (end > start && text[end - 1] <= u' ')
     --end;
   return UString(text.substr(start, end - start));
+}
+
+UStringView TrimAny(UStringView text, UStringView chars) {
+  const size_t start = text.find_first_not_of(chars);
+  if (start == UStringView::npos) return {};
+  return text.substr(start, text.find_last_not_of(chars) + 1 - start);
 }
 
 UString BackslashesToSlashes(UStringView text) {

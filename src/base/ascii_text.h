@@ -54,8 +54,14 @@ UString AsciiLower(UStringView text);
 // True when the text begins with `prefix`, ignoring ASCII case.
 bool StartsWithAsciiNoCase(UStringView text, UStringView prefix);
 
+// Equal ignoring ASCII case.
+bool EqualsAsciiNoCase(UStringView a, UStringView b);
+
 // Without the characters up to and including the space (controls and blanks) at both ends.
 UString TrimText(UStringView text);
+
+// Without any of `chars` at both ends.
+UStringView TrimAny(UStringView text, UStringView chars);
 
 // Every "\" turned into "/", for paths and addresses written either way.
 UString BackslashesToSlashes(UStringView text);

@@ -1,3 +1,5 @@
+// The proxy of a getter: the user's own setting or the system's, read from the forms people
+// write it in ("host:port", "http=host:port;https=...", "http://user:pass@host:port/").
 #include <cstdlib>
 
 #include "base/ascii_text.h"

@@ -157,7 +157,7 @@ Value Num2Char(HostCall& call, Interpreter&) {
   try {
     return Value(num2char(ArgDouble(call, 0)));
   } catch (const EConvertError& e) {
-    script::ThrowError(script::Utf8ToU16(e.what()));
+    script::ThrowError(Utf8ToText(e.what()));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/decimal.h"
 #include "text/match_content.h"
+#include "text/split.h"
 
 namespace bv {
 
