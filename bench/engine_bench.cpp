@@ -159,10 +159,10 @@ void RunOurs(benchmark::State& state, const Program& p) {
       },
       nullptr, nullptr);
   interp.AddFunctions(kHostFunctions, interp);
-  interp.SetSource(bv::script::Utf8ToU16(p.js));
-  if (!interp.Compile()) throw std::runtime_error(bv::script::U16ToUtf8(interp.ErrorMessage()));
+  interp.SetSource(bv::Utf8ToText(p.js));
+  if (!interp.Compile()) throw std::runtime_error(bv::TextToUtf8(interp.ErrorMessage()));
   for (auto _ : state) {
-    if (!interp.Run()) throw std::runtime_error(bv::script::U16ToUtf8(interp.ErrorMessage()));
+    if (!interp.Run()) throw std::runtime_error(bv::TextToUtf8(interp.ErrorMessage()));
   }
   state.counters["result"] = bv::script::ToDouble(interp.GetVariable(u"result"));
 }

@@ -98,14 +98,14 @@ inline std::u16string LongPascalScript() {
     lines += 20;
   }
   s += "begin total := 0; log := part0('x', total); end.\n";
-  return Utf8ToU16(s);
+  return Utf8ToText(s);
 }
 
 inline void CompileEach(benchmark::State& state, const std::u16string& text) {
   Interpreter interp;
   for (auto _ : state) {
     interp.SetSource(text);
-    if (!interp.Compile()) throw std::runtime_error(U16ToUtf8(interp.ErrorMessage()));
+    if (!interp.Compile()) throw std::runtime_error(TextToUtf8(interp.ErrorMessage()));
   }
   state.counters["chars"] = static_cast<double>(text.size());
 }

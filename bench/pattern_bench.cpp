@@ -14,6 +14,7 @@
 #include "text/pattern.h"
 #include "text/regexp.h"
 #include "text/replace_content.h"
+#include "text/split.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "library/zip_file.h"
 #include "library/zip_pack.h"
 #include "library/zip_unpack.h"
-#include "text/pattern.h"
+#include "text/match_content.h"
 
 namespace {
 

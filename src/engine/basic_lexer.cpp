@@ -39,7 +39,7 @@ class BasicLexer {
         if (t.text == u"(" || t.text == u"[") ++brackets_;
         if ((t.text == u")" || t.text == u"]") && brackets_ > 0) --brackets_;
       }
-      if (t.type == TokenType::Identifier && SameWord(t.text, u"rem")) {
+      if (t.type == TokenType::Identifier && EqualsAsciiNoCase(t.text, u"rem")) {
         while (!in_.AtEnd() && in_.Peek() != '\n')
           in_.Advance();
         continue;

@@ -335,7 +335,8 @@ class BasicParser final : public ExpressionParser {
   ExprPtr ResultTarget(ExprPtr target) {
     if (target->kind == ExprKind::Name) {
       for (auto r = routines_.rbegin(); r != routines_.rend(); ++r) {
-        if (!r->result.empty() && SameWord(static_cast<NameExpr&>(*target).name, r->name)) {
+        if (!r->result.empty() &&
+            EqualsAsciiNoCase(static_cast<NameExpr&>(*target).name, r->name)) {
           return Name(target->pos, r->result);
         }
       }

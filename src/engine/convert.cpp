@@ -1,11 +1,11 @@
 #include "engine/convert.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ascii_text.h"
+#include "base/decimal.h"
 #include "engine/script_error.h"
 
 namespace bv::script {
@@ -41,17 +41,12 @@ std::u16string FormatDouble(double d) {
 }
 
 std::optional<Value> ParseNumber(std::u16string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n'))
-    ++b;
-  while (e > b &&
-         (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n'))
-    --e;
-  if (b == e || e - b > 400) return std::nullopt;
+  const std::u16string_view trimmed = TrimAny(text, u" \t\r\n");
+  if (trimmed.empty() || trimmed.size() > 400) return std::nullopt;
   std::string s;
-  for (size_t i = b; i < e; ++i) {
-    if (text[i] > 0x7F) return std::nullopt;
-    s.push_back(static_cast<char>(text[i]));
+  for (char16_t c : trimmed) {
+    if (c > 0x7F) return std::nullopt;
+    s.push_back(static_cast<char>(c));
   }
   size_t p = 0;
   bool neg = false;
@@ -68,10 +63,7 @@ std::optional<Value> ParseNumber(std::u16string_view text) {
     if (p >= s.size()) return std::nullopt;
     uint64_t acc = 0;
     for (; p < s.size(); ++p) {
-      int d = std::isxdigit(static_cast<unsigned char>(s[p]))
-                  ? (std::isdigit(static_cast<unsigned char>(s[p])) ? s[p] - '0'
-                                                                    : (s[p] | 0x20) - 'a' + 10)
-                  : -1;
+      const int d = HexDigitValue(s[p]);
       if (d < 0 || acc > (UINT64_MAX >> 4)) return std::nullopt;
       acc = acc * 16 + d;
     }
@@ -80,12 +72,12 @@ std::optional<Value> ParseNumber(std::u16string_view text) {
   }
   bool digits = false, isFloat = false;
   size_t q = p;
-  while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q])))
+  while (q < s.size() && IsAsciiDigit(s[q]))
     ++q, digits = true;
   if (q < s.size() && s[q] == '.') {
     isFloat = true;
     ++q;
-    while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q])))
+    while (q < s.size() && IsAsciiDigit(s[q]))
       ++q, digits = true;
   }
   if (!digits) return std::nullopt;
@@ -94,17 +86,14 @@ std::optional<Value> ParseNumber(std::u16string_view text) {
     ++q;
     if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
     size_t expStart = q;
-    while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q])))
+    while (q < s.size() && IsAsciiDigit(s[q]))
       ++q;
     if (q == expStart) return std::nullopt;
   }
   if (q != s.size()) return std::nullopt;
-  if (!isFloat) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno == 0) return Value::FromInt64(v);
-  }
+  int64_t whole = 0;
+  if (!isFloat && ReadInteger(std::string_view(s).substr(s[0] == '+'), whole))
+    return Value::FromInt64(whole);
   return Value(std::strtod(s.c_str(), nullptr));
 }
 
@@ -204,11 +193,8 @@ bool ToBool(const Value& v) {
     case Kind::Bytes: {
       std::u16string t = ToText(v);
       if (t.empty()) return false;
-      std::u16string lower;
-      for (char16_t c : t)
-        lower.push_back(c < 0x80 ? static_cast<char16_t>(std::tolower(c)) : c);
-      if (lower == u"true") return true;
-      if (lower == u"false") return false;
+      if (EqualsAsciiNoCase(t, u"true")) return true;
+      if (EqualsAsciiNoCase(t, u"false")) return false;
       if (auto n = ParseNumber(t)) return ToBool(*n);
       ThrowConvertError(v.kind(), "Boolean");
     }

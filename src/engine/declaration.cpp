@@ -1,5 +1,6 @@
 #include "engine/declaration.h"
 
+#include "base/ascii_text.h"
 #include "engine/convert.h"
 #include "engine/names.h"
 #include "engine/script_error.h"
@@ -12,17 +13,11 @@ bool IsBlank(char16_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 bool IsIdentChar(char16_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c >= 0x80;
+  return IsAsciiWordChar(c) || c >= 0x80;
 }
 
 std::u16string Trim(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b]))
-    ++b;
-  while (e > b && IsBlank(s[e - 1]))
-    --e;
-  return std::u16string(s.substr(b, e - b));
+  return std::u16string(TrimAny(s, u" \t\r\n"));
 }
 
 std::u16string CollapseBlanks(std::u16string_view s) {

@@ -112,7 +112,7 @@ ExprPtr ExpressionParser::ParsePostfix() {
       if (Cur().type != TokenType::Identifier) Expected(u"Identifier");
       std::u16string member = Cur().text;
       Advance();
-      if (e->kind == ExprKind::Name && SameWord(member, u"Message") &&
+      if (e->kind == ExprKind::Name && EqualsAsciiNoCase(member, u"Message") &&
           IsCaught(static_cast<NameExpr&>(*e).name)) {
         continue;  // E.Message of a handler's exception: the message text it holds
       }

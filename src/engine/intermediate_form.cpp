@@ -1,8 +1,9 @@
 #include "engine/intermediate_form.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "base/ascii_text.h"
+#include "base/file_io.h"
 #include "engine/form_payload.h"
 #include "engine/front_end.h"
 #include "engine/source_reader.h"
@@ -136,39 +137,20 @@ std::u16string TakeCompileDirective(std::u16string& text) {
   static constexpr std::u16string_view kWord = u"#complie";
   for (size_t i = 1; i + kWord.size() <= text.size(); ++i) {
     if (text[i - 1] != '\n' && text[i - 1] != '\r') continue;
-    bool same = true;
-    for (size_t k = 0; k < kWord.size() && same; ++k) {
-      char16_t c = text[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
-      same = c == kWord[k];
-    }
-    if (!same) continue;
+    if (!StartsWithAsciiNoCase(std::u16string_view(text).substr(i), kWord)) continue;
     size_t end = i + kWord.size();
     while (end < text.size() && text[end] != '\r' && text[end] != '\n')
       ++end;
-    std::u16string path = text.substr(i + kWord.size(), end - i - kWord.size());
+    const std::u16string path = text.substr(i + kWord.size(), end - i - kWord.size());
     text.erase(i, end - i);
-    size_t b = path.find_first_not_of(u" \t");
-    size_t e = path.find_last_not_of(u" \t");
-    path = b == std::u16string::npos ? u"" : path.substr(b, e - b + 1);
-    for (char16_t& c : path) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
-    }
-    return path;
+    return AsciiLower(TrimAny(path, u" \t"));
   }
   return u"";
 }
 
 bool SaveIntermediateForm(const std::u16string& path, const std::u16string& form) {
-  std::u16string native = path;
-  for (char16_t& c : native) {
-    if (c == '\\') c = '/';
-  }
-  std::ofstream out(std::filesystem::path(U16ToUtf8(native)), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  std::string bytes = U16ToUtf8(form);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  const std::filesystem::path native(TextToUtf8(BackslashesToSlashes(path)));
+  return WriteWholeFile(native, TextToUtf8(form));
 }
 
 }  // namespace bv::script

@@ -1,8 +1,9 @@
 #include "engine/lexer_util.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+
+#include "base/decimal.h"
 
 namespace bv::script {
 
@@ -11,20 +12,12 @@ bool IsWideBlankChar(char16_t c) {
          c == 0x2029;
 }
 
-bool SameWord(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 void SourceReader::Fail(const char* message, SourcePos at) const {
   throw ScriptError(Ascii(message), at);
 }
 
 bool SourceReader::IsIdentStart(char16_t c) const {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return true;
+  if (IsAsciiLetter(c) || c == '_') return true;
   if (c == '$') return rules_.dollarInIdentifiers;
   return options_.extendedCharset && c >= 0x80 && !IsWideBlankChar(c);
 }
@@ -149,11 +142,8 @@ Value SourceReader::ReadDecimal(SourcePos start) {
   }
   if (digits.size() > 400) Fail("Number too long", start);
   if (IsIdentStart(Peek())) Fail("Invalid number", start);
-  if (!isFloat) {
-    errno = 0;
-    long long v = std::strtoll(digits.c_str(), nullptr, 10);
-    if (errno == 0) return Value::FromInt64(v);
-  }
+  int64_t whole = 0;
+  if (!isFloat && ReadInteger(digits, whole)) return Value::FromInt64(whole);
   double d = std::strtod(digits.c_str(), nullptr);
   if (std::isinf(d)) Fail("Number too large", start);
   return Value(d);

@@ -7,24 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "engine/front_end.h"
 #include "engine/token.h"
 #include "engine/value.h"
 
 namespace bv::script {
 
-inline bool IsAsciiDigit(char16_t c) {
-  return c >= '0' && c <= '9';
-}
-inline bool IsAsciiHexDigit(char16_t c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-inline char16_t AsciiLower(char16_t c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c - 'A' + 'a') : c;
-}
 bool IsWideBlankChar(char16_t c);
-// ASCII letters compared ignoring case; keywords of pascal and basic are ASCII.
-bool SameWord(std::u16string_view a, std::u16string_view b);
 
 // Where the grammars' characters differ.
 struct ReaderRules {

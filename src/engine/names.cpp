@@ -1,5 +1,7 @@
 #include "engine/names.h"
 
+#include "base/ascii_text.h"
+
 namespace bv::script {
 
 std::u16string UpperName(std::u16string_view name) {
@@ -10,9 +12,8 @@ std::u16string UpperName(std::u16string_view name) {
 
 void UpperNameInto(std::u16string_view name, std::u16string& out) {
   out.assign(name);
-  for (char16_t& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char16_t>(c - 'a' + 'A');
-  }
+  for (char16_t& c : out)
+    c = AsciiUpperChar(c);
 }
 
 }  // namespace bv::script

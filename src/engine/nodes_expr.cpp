@@ -1,3 +1,5 @@
+// The expression nodes: binary and unary operators (an integer fast path before the general
+// variant rules), chains, array literals and calls of script and host functions.
 #include <type_traits>
 
 #include "engine/convert.h"

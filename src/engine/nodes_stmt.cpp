@@ -1,3 +1,5 @@
+// The statement nodes: blocks, branches, loops and exception handling. Loops check the stop
+// request on every iteration so a runaway script can always be ended.
 #include "engine/convert.h"
 #include "engine/nodes.h"
 #include "engine/operators.h"

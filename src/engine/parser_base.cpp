@@ -28,7 +28,7 @@ ParserBase::DepthGuard::DepthGuard(ParserBase& p, SourcePos pos, int levels)
 
 bool ParserBase::IsSameWord(const std::u16string& word, const char16_t* w) const {
   if (!ignoreCase_) return word[0] == w[0] && word == w;
-  return AsciiLower(word[0]) == AsciiLower(w[0]) && SameWord(word, w);
+  return AsciiLowerChar(word[0]) == AsciiLowerChar(w[0]) && EqualsAsciiNoCase(word, w);
 }
 
 bool ParserBase::IsReserved(const std::u16string& word) const {
@@ -170,9 +170,9 @@ StmtPtr ParserBase::Assign(SourcePos pos, ExprPtr target, ExprPtr value) {
   bool appends = false;
   if (target->kind == ExprKind::Name && value->kind == ExprKind::Binary) {
     auto& sum = static_cast<BinaryExpr&>(*value);
-    appends =
-        sum.op == BinaryOp::Add && sum.left->kind == ExprKind::Name &&
-        SameWord(static_cast<NameExpr&>(*sum.left).name, static_cast<NameExpr&>(*target).name);
+    appends = sum.op == BinaryOp::Add && sum.left->kind == ExprKind::Name &&
+              EqualsAsciiNoCase(static_cast<NameExpr&>(*sum.left).name,
+                                static_cast<NameExpr&>(*target).name);
     if (appends) value = std::move(sum.right);
   }
   auto a = std::make_unique<AssignExpr>(pos, std::move(target), std::move(value));
@@ -228,7 +228,7 @@ bool ParserBase::IsCaught(const std::u16string& name) const {
 
 const std::u16string* ParserBase::CaughtAlias(const std::u16string& name) const {
   for (auto c = caught_.rbegin(); c != caught_.rend(); ++c) {
-    if (!c->alias.empty() && SameWord(c->alias, name)) return &c->hidden;
+    if (!c->alias.empty() && EqualsAsciiNoCase(c->alias, name)) return &c->hidden;
   }
   return nullptr;
 }
@@ -256,16 +256,17 @@ ExprPtr ParserBase::TypedDefault(SourcePos pos, std::u16string_view type) {
   static const char16_t* const kTexts[] = {u"string",        u"ansistring", u"widestring",
                                            u"unicodestring", u"char",       u"widechar"};
   for (const char16_t* t : kIntegers) {
-    if (SameWord(type, t)) return Literal(pos, Value(0));
+    if (EqualsAsciiNoCase(type, t)) return Literal(pos, Value(0));
   }
   for (const char16_t* t : kFloats) {
-    if (SameWord(type, t)) return Literal(pos, Value(0.0));
+    if (EqualsAsciiNoCase(type, t)) return Literal(pos, Value(0.0));
   }
   for (const char16_t* t : kTexts) {
-    if (SameWord(type, t)) return Literal(pos, Value(std::u16string()));
+    if (EqualsAsciiNoCase(type, t)) return Literal(pos, Value(std::u16string()));
   }
-  if (SameWord(type, u"boolean") || SameWord(type, u"bool")) return Literal(pos, Value(false));
-  if (SameWord(type, u"array")) return std::make_unique<ArrayLiteralExpr>(pos);
+  if (EqualsAsciiNoCase(type, u"boolean") || EqualsAsciiNoCase(type, u"bool"))
+    return Literal(pos, Value(false));
+  if (EqualsAsciiNoCase(type, u"array")) return std::make_unique<ArrayLiteralExpr>(pos);
   return nullptr;
 }
 

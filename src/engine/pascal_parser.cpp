@@ -188,7 +188,7 @@ class PascalParser final : public ExpressionParser {
       return u"array";
     }
     std::u16string name = TakeTypeName();
-    if (SameWord(name, u"string") && AcceptPunct(u"[")) {  // string[20]
+    if (EqualsAsciiNoCase(name, u"string") && AcceptPunct(u"[")) {  // string[20]
       ParseExpression();
       ExpectPunct(u"]");
     }
@@ -322,7 +322,7 @@ class PascalParser final : public ExpressionParser {
   // Inside a function, assigning to its own name sets Result.
   ExprPtr ResultTarget(ExprPtr target) {
     if (target->kind == ExprKind::Name && !routines_.empty() && routines_.back().isFunction &&
-        SameWord(static_cast<NameExpr&>(*target).name, routines_.back().name)) {
+        EqualsAsciiNoCase(static_cast<NameExpr&>(*target).name, routines_.back().name)) {
       return Name(target->pos, u"Result");
     }
     return target;
@@ -502,7 +502,7 @@ class PascalParser final : public ExpressionParser {
       auto& call = static_cast<CallExpr&>(*e);
       if (call.callee->kind == ExprKind::Member) {
         auto& m = static_cast<MemberExpr&>(*call.callee);
-        if (SameWord(m.name, u"Create") && m.object->kind == ExprKind::Name &&
+        if (EqualsAsciiNoCase(m.name, u"Create") && m.object->kind == ExprKind::Name &&
             IsExceptionClass(static_cast<NameExpr&>(*m.object).name)) {
           ExprPtr message =
               call.args.empty() ? Literal(pos, Value(std::u16string())) : std::move(call.args[0]);
@@ -536,7 +536,8 @@ class PascalParser final : public ExpressionParser {
   ExprPtr ParseNameReference(SourcePos pos) override {
     ExprPtr e = ExpressionParser::ParseNameReference(pos);
     std::u16string& name = static_cast<NameExpr&>(*e).name;
-    if (SameWord(name, u"ExceptionMessage") && !caught_.empty()) name = caught_.back().hidden;
+    if (EqualsAsciiNoCase(name, u"ExceptionMessage") && !caught_.empty())
+      name = caught_.back().hidden;
     return e;
   }
 

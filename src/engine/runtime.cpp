@@ -74,7 +74,7 @@ void ExecContext::EnterCall() {
 std::u16string StdErrorMessage(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e)) return u"Out of memory";
   if (dynamic_cast<const std::length_error*>(&e)) return u"Text or array too long";
-  return Utf8ToU16(e.what());
+  return Utf8ToText(e.what());
 }
 
 Value RunFunction(ExecContext& x, const ScriptFunction& fn, Value* frame) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace bv::script {
 
 enum class Kind : uint8_t {
@@ -172,10 +174,6 @@ struct ByteCodec {
 void SetByteCodec(ByteCodec codec);
 std::string EncodeBytes(std::u16string_view text);
 std::u16string DecodeBytes(std::string_view bytes);
-
-// Small UTF-8 helpers for messages, tests and tools.
-std::u16string Utf8ToU16(std::string_view utf8);
-std::string U16ToUtf8(std::u16string_view text);
 
 // The name of a kind as variant conversion messages spell it ("String", "Null", ...).
 const char* KindName(Kind kind);

@@ -8,7 +8,7 @@
 #include "http/fast_utf8.h"
 #include "text/charset.h"
 #include "text/codepage.h"
-#include "text/encoders_picture.h"
+#include "text/picture_kind.h"
 #include "text/text_case.h"
 
 namespace bv {

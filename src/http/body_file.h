@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "base/decimal.h"
 
 namespace bv {
 
@@ -19,8 +20,7 @@ std::int64_t NumberOr0(std::string line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
     line.pop_back();
   std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
-  return (ec != std::errc() || end != line.data() + line.size()) ? 0 : value;
+  return ReadInteger(line, value) ? value : 0;
 }
 
 }  // namespace

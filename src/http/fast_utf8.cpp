@@ -9,14 +9,6 @@
 
 namespace bv {
 
-namespace {
-
-bool IsContinuation(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 bool DecodeUtf8Strict(std::string_view bytes, UString& out) {
   out.resize(bytes.size());
   char16_t* o = out.data();
@@ -52,29 +44,10 @@ bool DecodeUtf8Strict(std::string_view bytes, UString& out) {
       ++p;
       continue;
     }
-    const std::ptrdiff_t left = end - p;
-    if (c >= 0xC2 && c <= 0xDF) {
-      if (left < 2 || !IsContinuation(p[1])) return false;
-      *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
-      p += 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2])) return false;
-      const unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-      *o++ = static_cast<char16_t>(cp);
-      p += 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3]))
-        return false;
-      const unsigned cp =
-          ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-      if (cp < 0x10000 || cp > 0x10FFFF) return false;
-      *o++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      p += 4;
-    } else {
-      return false;
-    }
+    const Utf8Sequence s = DecodeUtf8Sequence(p, static_cast<size_t>(end - p));
+    if (s.length == 0) return false;
+    o = WriteUtf16(o, s.codePoint);
+    p += s.length;
   }
   out.resize(static_cast<size_t>(o - out.data()));
   return true;

@@ -1,10 +1,10 @@
 // UTF-8 decoding for the hot path of every request and cache hit: pages are mostly ASCII, so
-// ASCII runs go eight bytes at a time and the rest is checked as strictly as IsValidUtf8.
+// ASCII runs go sixteen or eight bytes at a time and the rest through the one sequence decoder.
 #pragma once
 
 #include <string_view>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

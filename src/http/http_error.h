@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

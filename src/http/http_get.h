@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ustring.h"
 #include "http/curl_handles.h"
 #include "http/http_response.h"
-#include "text/ustring.h"
 
 namespace bv {
 

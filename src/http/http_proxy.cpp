@@ -1,9 +1,11 @@
+// The proxy of a getter: the user's own setting or the system's, read from the forms people
+// write it in ("host:port", "http=host:port;https=...", "http://user:pass@host:port/").
 #include <cstdlib>
 
+#include "base/ascii_text.h"
 #include "http/http_error.h"
 #include "http/http_get.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

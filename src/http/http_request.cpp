@@ -3,6 +3,8 @@
 #include <optional>
 #include <random>
 
+#include "base/ascii_text.h"
+#include "base/decimal.h"
 #include "http/body_decode.h"
 #include "http/body_file.h"
 #include "http/http_error.h"
@@ -14,7 +16,6 @@
 #include "text/base64.h"
 #include "text/codepage.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_resolve.h"
 
 namespace bv {
@@ -44,10 +45,7 @@ int CodeOfStatusLine(UStringView line) {
   const size_t space = line.find(u' ');
   if (space == UStringView::npos) return -1;
   int code = 0;
-  size_t i = space + 1;
-  for (; i < line.size() && line[i] >= u'0' && line[i] <= u'9'; ++i)
-    code = code * 10 + (line[i] - u'0');
-  return i == space + 1 ? -1 : code;
+  return ReadDigits(line.substr(space + 1), code) > 0 ? code : -1;
 }
 
 }  // namespace

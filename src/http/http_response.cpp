@@ -1,11 +1,10 @@
 #include "http/http_response.h"
 
-#include <charconv>
-
+#include "base/ascii_text.h"
+#include "base/decimal.h"
 #include "text/hash_tables.h"
 #include "text/pattern.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 
@@ -24,15 +23,8 @@ bool NameIs(UStringView line, UStringView name, UStringView& value) {
 }
 
 std::int64_t ParseInt64(UStringView text, std::int64_t fallback) {
-  std::string ascii;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') break;
-    ascii.push_back(static_cast<char>(c));
-  }
   std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-  return (ascii.empty() || ec != std::errc() || end != ascii.data() + ascii.size()) ? fallback
-                                                                                    : value;
+  return ReadDigits(text, value) > 0 ? value : fallback;
 }
 
 // "text/html; charset=gbk" -> media type and charset.

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/ustring.h"
 #include "http/http_get.h"
-#include "text/ustring.h"
 
 namespace bv {
 

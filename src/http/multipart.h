@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -7,18 +7,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <ctime>
 
+#include "base/ascii_text.h"
+#include "base/decimal.h"
+#include "base/file_io.h"
 #include "http/fast_utf8.h"
 #include "text/charset.h"
 #include "text/gzip.h"
 #include "text/md5.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 
@@ -26,11 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The leading decimal number of a text (with sign), or `fallback` when it has none.
+// The text as a decimal number (with sign), or `fallback` when it is not one.
 std::int64_t LeadingNumber(std::string_view text, std::int64_t fallback) {
   std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return (ec != std::errc() || end != text.data() + text.size()) ? fallback : value;
+  return ReadInteger(text, value) ? value : fallback;
 }
 
 bool MaskMatches(const std::string& mask, const char* name) {
@@ -197,18 +196,11 @@ fs::path FindCacheFile(const fs::path& dir, UStringView key, UStringView ext) {
 bool WriteCacheFile(const fs::path& file, const CacheEntry& entry) {
   UString text = entry.url + u"\r\n" + entry.customHeaders + u"\r\n\r\n" + entry.statusLine +
                  u"\r\n" + entry.rawHeaders + u"\r\n" + entry.body;
-  static std::atomic<unsigned> counter{0};
-  fs::path temp = file;
-  temp += "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".part";
-  if (!gzsavefile(temp, text)) {
-    std::error_code ec;
-    fs::remove(temp, ec);
-    return false;
+  try {
+    return ReplaceFile(file, gzencode(TextToUtf8(text)));
+  } catch (const std::exception&) {
+    return false;  // compressing failed: the old entry stays
   }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
 }
 
 bool ReadCacheFile(const fs::path& file, CacheEntry& entry) {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

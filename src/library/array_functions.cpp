@@ -5,11 +5,12 @@
 #include <optional>
 #include <set>
 
+#include "base/decimal.h"
 #include "engine/convert.h"
 #include "engine/operators.h"
 #include "library/array_functions.h"
 #include "script/call_args.h"
-#include "text/pattern.h"
+#include "text/match_content.h"
 #include "text/text_case.h"
 
 namespace bv::library {
@@ -140,16 +141,12 @@ Value ArrayGetDuplicate(HostCall& call, Interpreter&) {
 
 // A whole number cut out by the pattern is the key; any other text counts by its code units.
 int64_t SortKey(const UString& found) {
-  size_t i = (!found.empty() && (found[0] == u'-' || found[0] == u'+')) ? 1 : 0;
-  bool whole = i < found.size() && found.size() - i <= 18;
-  for (size_t k = i; whole && k < found.size(); ++k)
-    whole = found[k] >= u'0' && found[k] <= u'9';
-  if (whole) {
-    int64_t v = 0;
-    for (size_t k = i; k < found.size(); ++k)
-      v = v * 10 + (found[k] - u'0');
-    return found[0] == u'-' ? -v : v;
-  }
+  UStringView digits(found);
+  const bool negative = digits.starts_with(u'-');
+  if (negative || digits.starts_with(u'+')) digits.remove_prefix(1);
+  int64_t v = 0;
+  if (digits.size() <= 18 && ReadDigits(digits, v) == digits.size() && !digits.empty())
+    return negative ? -v : v;
   int64_t sum = 0;
   for (char16_t c : found)
     sum += c;

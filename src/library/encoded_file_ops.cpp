@@ -3,13 +3,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/file_io.h"
 #include "library/general_handlers.h"
 #include "library/script_path.h"
 #include "script/call_args.h"
 #include "text/base64.h"
-#include "text/encoders_picture.h"
 #include "text/gzip.h"
 #include "text/md5.h"
+#include "text/picture_kind.h"
 
 namespace bv::library {
 

@@ -2,7 +2,7 @@
 // case, "*" for any run and "?" for one character; "x.*" also matches "x" without extension.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::library {
 

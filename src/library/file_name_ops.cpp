@@ -2,10 +2,10 @@
 // folder, and none of them touches a file.
 #include <filesystem>
 
+#include "base/ascii_text.h"
 #include "library/general_handlers.h"
 #include "script/call_args.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_resolve.h"
 
 namespace bv::library {

@@ -1,6 +1,7 @@
 // readini and saveini over our own ini reader and writer.
 #include <mutex>
 
+#include "base/file_io.h"
 #include "library/general_handlers.h"
 #include "library/ini_file.h"
 #include "library/script_path.h"

@@ -1,17 +1,8 @@
 #include "library/int_text.h"
 
+#include "base/ascii_text.h"
+
 namespace bv::library {
-
-namespace {
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::optional<int32_t> ParseInt32(UStringView text) {
   size_t i = 0;
@@ -34,7 +25,7 @@ std::optional<int32_t> ParseInt32(UStringView text) {
   if (i >= text.size()) return std::nullopt;
   uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    int d = hex ? HexDigit(text[i]) : (text[i] >= u'0' && text[i] <= u'9' ? text[i] - u'0' : -1);
+    const int d = hex ? HexDigitValue(text[i]) : (IsAsciiDigit(text[i]) ? text[i] - u'0' : -1);
     if (d < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
     if (value > 0xFFFFFFFFull) return std::nullopt;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::library {
 

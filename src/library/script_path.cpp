@@ -10,11 +10,11 @@
 #include <fstream>
 #include <vector>
 
-#include "library/file_descriptor.h"
+#include "base/ascii_text.h"
+#include "base/file_io.h"
 #include "library/file_mask.h"
 #include "text/app_path.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv::library {
 
@@ -41,32 +41,7 @@ std::string FindIgnoringCase(const fs::path& folder, const std::string& name) {
   return best;
 }
 
-// Read from /proc: asking umask() itself would change it for a moment under other threads.
-mode_t ProcessUmask() {
-  static const mode_t mask = [] {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("Umask:", 0) == 0)
-        return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return static_cast<mode_t>(022);
-  }();
-  return mask;
-}
-
 }  // namespace
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 fs::path ResolveScriptPath(UStringView scriptPath) {
   const fs::path named(TextToUtf8(BackslashesToSlashes(scriptPath)));
@@ -95,58 +70,6 @@ fs::path ResolveUnderAppPath(UStringView scriptPath) {
   return ResolveScriptPath(p);
 }
 
-bool ReplaceFileWith(const fs::path& target, const std::function<bool(int fd)>& write) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  FileDescriptor fd(::mkstemp(name.data()));
-  if (fd.get() < 0) return false;
-  struct stat st;
-  mode_t mode = 0666 & ~ProcessUmask();
-  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  bool ok = ::fchmod(fd.get(), mode) == 0 && write(fd.get());
-  ok = fd.Close() && ok;
-  if (ok && ::rename(name.data(), target.c_str()) == 0) return true;
-  int error = errno;
-  ::unlink(name.data());
-  errno = error;
-  return false;
-}
-
-bool ReplaceFile(const fs::path& target, std::string_view bytes) {
-  return ReplaceFileWith(target, [bytes](int fd) { return WriteAll(fd, bytes); });
-}
-
-bool AppendToFile(const fs::path& target, std::string_view bytes) {
-  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return false;
-  bool ok = WriteAll(fd.get(), bytes);
-  return fd.Close() && ok;
-}
-
-bool ReadWholeFile(const fs::path& file, std::string& bytes) {
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-}
-
 bool CopyFileReplacing(const fs::path& source, const fs::path& target) {
   FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return false;
@@ -156,29 +79,16 @@ bool CopyFileReplacing(const fs::path& source, const fs::path& target) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  FileDescriptor out(::mkstemp(name.data()));
-  if (out.get() < 0) return false;
-  bool ok = ::fchmod(out.get(), st.st_mode & 07777) == 0;
-  char buffer[65536];
-  while (ok) {
-    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
+  const auto copy = [&in](int out) {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0;
+      if (!WriteAll(out, std::string_view(buffer, static_cast<size_t>(n)))) return false;
     }
-    ok = WriteAll(out.get(), std::string_view(buffer, static_cast<size_t>(n)));
-  }
-  ok = out.Close() && ok;
-  if (ok && ::rename(name.data(), target.c_str()) == 0) return true;
-  int error = errno;
-  ::unlink(name.data());
-  errno = error;
-  return false;
+  };
+  return ReplaceFileWith(target, copy, st.st_mode & 07777);
 }
 
 bool MoveEntry(const fs::path& from, const fs::path& to) {

@@ -1,14 +1,13 @@
 // File paths as scripts name them ("\" or "/" separators, names matched ignoring case when the
-// exact name is missing), and file writes that never leave a half-written file behind.
+// exact name is missing), and copying and moving files as scripts ask for it.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::library {
 
@@ -22,22 +21,8 @@ fs::path ResolveScriptPath(UStringView scriptPath);
 // The same, with a relative path taken below the installation folder.
 fs::path ResolveUnderAppPath(UStringView scriptPath);
 
-// Replaces (or creates) the file: the bytes go to a temporary file beside it, which is then
-// renamed over the target, so a failed write leaves the old file whole. The target's permissions
-// are kept. On failure errno tells why and the result is false.
-bool ReplaceFile(const fs::path& target, std::string_view bytes);
-
-// The same with the bytes written by `write` to the temporary file's descriptor; false from it
-// (errno set) abandons the temporary file.
-bool ReplaceFileWith(const fs::path& target, const std::function<bool(int fd)>& write);
-
-// Appends to the file, creating it when missing. False (errno set) on failure.
-bool AppendToFile(const fs::path& target, std::string_view bytes);
-
-// The whole file; false (errno set) when it cannot be read.
-bool ReadWholeFile(const fs::path& file, std::string& bytes);
-
-// Copies the file's bytes and permissions over (or to) the target the way ReplaceFile writes.
+// Copies the file's bytes and permissions over (or to) the target the way ReplaceFile
+// (base/file_io.h) writes.
 bool CopyFileReplacing(const fs::path& source, const fs::path& target);
 
 // Moves (renames) a file or folder; an existing target makes it fail (EEXIST). A file moves

@@ -1,6 +1,7 @@
 // readfile and savefile: whole text files in a chosen encoding, serialised by the global lock.
 #include <mutex>
 
+#include "base/file_io.h"
 #include "library/general_handlers.h"
 #include "library/script_path.h"
 #include "script/call_args.h"

@@ -9,7 +9,10 @@
 #include "text/charset_pinyin.h"
 #include "text/chinese_numerals.h"
 #include "text/html_text.h"
+#include "text/match_content.h"
 #include "text/pattern.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 #include "text/text_case.h"
 
 namespace bv::library {
@@ -154,7 +157,7 @@ Value Num2Char(HostCall& call, Interpreter&) {
   try {
     return Value(num2char(ArgDouble(call, 0)));
   } catch (const EConvertError& e) {
-    script::ThrowError(script::Utf8ToU16(e.what()));
+    script::ThrowError(Utf8ToText(e.what()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "library/zip_codec.h"
 #include "library/zip_names.h"
 #include "text/codepage.h"
+#include "text/raw_deflate.h"
 
 namespace bv::library {
 
@@ -204,7 +205,7 @@ void TZipFile::ReadData(int i, const ZipSink& out) const {
     while (!rest.empty()) {
       const std::string_view piece = rest.substr(0, kZipPieceSize);
       rest.remove_prefix(piece.size());
-      crc = ZipCrc32(piece, crc);
+      crc = Crc32(piece, crc);
       out(piece);
     }
   } else if (f.method == kMethodDeflated) {

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::library {
 
@@ -41,9 +41,6 @@ class EZipFileCRCError : public EZipFileError {
 // (1 GiB unless changed). Larger archives are refused when loaded or built.
 std::size_t ZipArchiveLimit();
 void SetZipArchiveLimit(std::size_t bytes);
-
-// CRC-32 of the ZIP format; 0 for empty data.
-uint32_t ZipCrc32(std::string_view bytes, uint32_t crc = 0);
 
 // Fields the local header and the central entry share (local offsets 4 to 25).
 struct ZipEntryFields {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/ascii_text.h"
 #include "engine/convert.h"
 #include "library/script_path.h"
 #include "library/zip_file.h"
@@ -11,9 +12,8 @@
 #include "library/zip_pack.h"
 #include "library/zip_unpack.h"
 #include "script/call_args.h"
-#include "text/pattern.h"
+#include "text/match_content.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv::library {
 

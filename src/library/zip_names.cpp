@@ -5,6 +5,7 @@
 #include "library/zip_file.h"
 #include "text/charset.h"
 #include "text/codepage.h"
+#include "text/raw_deflate.h"
 
 namespace bv::library {
 
@@ -33,7 +34,7 @@ bool UnicodePathField(const TFileHeader& entry, std::string& utf8) {
     const size_t size = Le16(extra, at + 2);
     if (at + 4 + size > extra.size()) return false;
     if (id == kUnicodePathField && size >= 5 && extra[at + 4] == 1 &&
-        Le32(extra, at + 5) == ZipCrc32(entry.name)) {
+        Le32(extra, at + 5) == Crc32(entry.name)) {
       utf8 = NormaliseZipName(std::string_view(extra).substr(at + 9, size - 5), false);
       return IsValidUtf8(utf8);
     }

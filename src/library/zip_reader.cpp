@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "library/file_descriptor.h"
+#include "base/file_io.h"
 #include "library/zip_file.h"
 #include "library/zip_names.h"
 

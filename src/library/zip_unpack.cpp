@@ -12,7 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "library/file_descriptor.h"
+#include "base/file_io.h"
 #include "library/zip_names.h"
 #include "text/text_case.h"
 

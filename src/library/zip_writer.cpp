@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "library/file_descriptor.h"
+#include "base/file_io.h"
 #include "library/script_path.h"
 #include "library/zip_file.h"
 

@@ -1,8 +1,8 @@
 #include "novel/address_filter.h"
 
-#include "text/pattern.h"
+#include "base/ascii_text.h"
 #include "text/regex_ops.h"
-#include "text/url_common.h"
+#include "text/split.h"
 
 namespace bv {
 

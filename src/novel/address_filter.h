@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/ustring.h"
 #include "text/regexp.h"
-#include "text/ustring.h"
 
 namespace bv {
 

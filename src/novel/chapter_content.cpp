@@ -1,14 +1,14 @@
 #include "novel/chapter_content.h"
 
+#include "base/ascii_text.h"
 #include "novel/address_filter.h"
 #include "novel/link_expressions.h"
 #include "novel/link_scan.h"
 #include "text/html_text.h"
-#include "text/pattern.h"
+#include "text/match_content.h"
 #include "text/regex_ops.h"
 #include "text/text_case.h"
 #include "text/url.h"
-#include "text/url_common.h"
 
 namespace bv {
 

@@ -1,9 +1,9 @@
 // A chapter's text with its illustrations written as image markers.
 #pragma once
 
+#include "base/ustring.h"
 #include "novel/match_control.h"
 #include "text/hash_tables.h"
-#include "text/ustring.h"
 
 namespace bv {
 

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "base/ascii_text.h"
 #include "novel/address_filter.h"
 #include "novel/link_expressions.h"
 #include "novel/link_scan.h"
@@ -10,7 +11,6 @@
 #include "text/regex_ops.h"
 #include "text/text_case.h"
 #include "text/url.h"
-#include "text/url_common.h"
 
 namespace bv {
 

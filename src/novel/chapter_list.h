@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "base/ustring.h"
 #include "novel/match_control.h"
-#include "text/pattern.h"
-#include "text/ustring.h"
+#include "text/split.h"
 
 namespace bv {
 

@@ -1,10 +1,13 @@
 #include "novel/chapter_sort.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <numeric>
 #include <string>
+
+#include "base/decimal.h"
+#include "text/match_content.h"
+#include "text/split.h"
 
 namespace bv {
 
@@ -13,17 +16,9 @@ namespace {
 // The integer a key reads as: optional sign and decimal digits within 32 bits, as the program
 // reads integers elsewhere.
 bool ReadsAsInteger(UStringView key, int64_t& value) {
-  std::string narrow;
-  for (char16_t c : key) {
-    if (c > 0x7F) return false;
-    narrow.push_back(static_cast<char>(c));
-  }
-  const char* first = narrow.data();
-  const char* last = first + narrow.size();
-  if (first != last && *first == '+') ++first;
+  if (!key.empty() && key.front() == u'+') key.remove_prefix(1);
   int32_t number = 0;
-  auto [end, error] = std::from_chars(first, last, number);
-  if (error != std::errc() || end != last || first == last) return false;
+  if (!ReadInteger(key, number)) return false;
   value = number;
   return true;
 }

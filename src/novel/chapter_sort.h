@@ -1,8 +1,8 @@
 // Reordering a collected chapter list by a number cut out of each entry.
 #pragma once
 
-#include "text/pattern.h"
-#include "text/ustring.h"
+#include "base/ustring.h"
+#include "text/split.h"
 
 namespace bv {
 

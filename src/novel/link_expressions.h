@@ -1,7 +1,7 @@
 // The expressions the matchers find links and pictures with, and the words of navigation links.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
+#include "base/ustring.h"
 #include "text/regexp.h"
-#include "text/ustring.h"
 
 namespace bv {
 

@@ -2,8 +2,8 @@
 // picture whose address fits a rule.
 #pragma once
 
+#include "base/ustring.h"
 #include "novel/match_control.h"
-#include "text/ustring.h"
 
 namespace bv {
 

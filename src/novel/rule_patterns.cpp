@@ -1,9 +1,9 @@
 #include "novel/rule_patterns.h"
 
-#include "text/pattern.h"
+#include "base/ascii_text.h"
 #include "text/regex_ops.h"
+#include "text/split.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_pattern.h"
 
 namespace bv {

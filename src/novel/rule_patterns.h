@@ -1,7 +1,7 @@
 // A site rule's list of address patterns ("||"-separated) turned into regex literals.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

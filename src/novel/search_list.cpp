@@ -1,11 +1,11 @@
 #include "novel/search_list.h"
 
+#include "base/ascii_text.h"
 #include "text/html_text.h"
-#include "text/pattern.h"
 #include "text/regex_ops.h"
+#include "text/split.h"
 #include "text/text_case.h"
 #include "text/url.h"
-#include "text/url_common.h"
 
 namespace bv {
 

@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "base/ustring.h"
 #include "novel/match_control.h"
 #include "text/hash_tables.h"
-#include "text/pattern.h"
-#include "text/ustring.h"
+#include "text/split.h"
 
 namespace bv {
 

@@ -1,6 +1,7 @@
 #include "novel/title_author.h"
 
 #include "text/html_text.h"
+#include "text/match_content.h"
 #include "text/pattern.h"
 #include "text/text_case.h"
 

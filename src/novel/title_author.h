@@ -2,7 +2,7 @@
 // it finds nothing.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

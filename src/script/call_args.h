@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ustring.h"
 #include "engine/host.h"
-#include "text/ustring.h"
 
 namespace bv {
 

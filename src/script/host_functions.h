@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "base/ustring.h"
 #include "engine/interpreter.h"
-#include "text/ustring.h"
 
 namespace bv {
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/ascii_text.h"
 #include "engine/convert.h"
 #include "platform/ui_thread.h"
 #include "script/host_functions.h"
@@ -16,10 +17,9 @@
 #include "text/app_path.h"
 #include "text/charset.h"
 #include "text/codepage.h"
-#include "text/encoders_version.h"
 #include "text/handle_table.h"
+#include "text/program_version.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

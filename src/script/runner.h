@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/ustring.h"
 #include "engine/interpreter.h"
 #include "http/http_thread.h"
 #include "text/handle_table.h"
 #include "text/hash_tables.h"
 #include "text/regexp.h"
-#include "text/ustring.h"
 
 namespace bv {
 

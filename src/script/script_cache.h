@@ -3,7 +3,7 @@
 // from it off (for script development); it is still written.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -1,13 +1,11 @@
 #include "script/script_container.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "base/ascii_text.h"
+#include "base/file_io.h"
 #include "engine/intermediate_form.h"
 #include "engine/script_error.h"
 #include "text/base64.h"
@@ -15,7 +13,6 @@
 #include "text/codepage.h"
 #include "text/gzip.h"
 #include "text/md5.h"
-#include "text/url_common.h"
 
 namespace bv {
 
@@ -24,11 +21,11 @@ namespace {
 constexpr size_t kTagLength = 13;
 constexpr size_t kKeyLength = 32;
 
+// The file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::string bytes;
+  ReadWholeFile(path, bytes);
+  return bytes;
 }
 
 UString XorWithKey(UStringView text, UStringView key) {
@@ -175,19 +172,7 @@ void CompileFile(const std::filesystem::path& source, const std::filesystem::pat
   const UString content = BuildContainerText(intermediate, version, AsciiToText(clock));
   if (content.empty()) return;
   // A write error is ignored, as a missing file would be; the target stays as it was.
-  std::filesystem::path partial = target;
-  partial += ".part" + std::to_string(::getpid());
-  const std::string bytes = gzencode(TextToUtf8(content));
-  bool written = false;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    written = static_cast<bool>(out);
-  }
-  if (!written || (std::filesystem::rename(partial, target, ec), ec)) {
-    std::filesystem::remove(partial, ec);
-  }
+  ReplaceFile(target, gzencode(TextToUtf8(content)));
 }
 
 void CompileDir(const std::filesystem::path& dir, const std::filesystem::path& targetDir,

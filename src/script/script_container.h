@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

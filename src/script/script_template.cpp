@@ -1,7 +1,7 @@
 #include "script/script_template.h"
 
+#include "base/ascii_text.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

@@ -2,7 +2,7 @@
 // that echoes the text around the islands.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -9,8 +9,8 @@
 #include "script/runner.h"
 #include "text/handle_table.h"
 #include "text/html_text.h"
-#include "text/pattern.h"
 #include "text/regex_ops.h"
+#include "text/split.h"
 #include "text/url_match.h"
 
 namespace bv {

@@ -1,12 +1,11 @@
 #include "script/unit_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "base/ascii_text.h"
+#include "base/file_io.h"
 #include "text/charset.h"
 #include "text/codepage.h"
-#include "text/url_common.h"
 
 namespace bv {
 
@@ -36,11 +35,9 @@ UString ResolveInIncludePaths(const UString& name, const std::vector<UString>& d
 std::optional<UString> ReadUnitFile(const UString& name, const std::vector<UString>& dirs) {
   const UString path = ResolveInIncludePaths(name, dirs);
   if (!FileExists(path)) return std::nullopt;
-  std::ifstream in(std::filesystem::path(TextToUtf8(path)), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  UString text = IsValidUtf8(bytes.str()) ? Utf8ToText(bytes.str()) : AnsiToText(bytes.str());
+  std::string bytes;
+  if (!ReadWholeFile(std::filesystem::path(TextToUtf8(path)), bytes)) return std::nullopt;
+  UString text = IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
   if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
   return TrimText(text);
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

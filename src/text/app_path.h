@@ -2,7 +2,7 @@
 // (--home / BRIVET_HOME). Always ends with "/".
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

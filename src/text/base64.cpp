@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/file_io.h"
+
 namespace bv {
 
 namespace {
@@ -151,9 +153,7 @@ std::int64_t base64decodefile(const std::filesystem::path& path, std::string_vie
 }
 
 bool base64decodeToFile(std::string_view text, const std::filesystem::path& path) {
-  const std::string bytes = base64decode(text);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  return out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush();
+  return WriteWholeFile(path, base64decode(text));
 }
 
 }  // namespace bv

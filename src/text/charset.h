@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ustring.h"
 #include "text/codepage.h"
-#include "text/ustring.h"
 
 namespace bv {
 
@@ -21,9 +21,6 @@ int SniffEncoding(UStringView page, UStringView headerCharset);
 // Bytes to text. With a code page, a byte-order mark (UTF-8, UTF-16 LE or BE) overrides it and is
 // skipped. With kNoCodePage, valid UTF-8 decodes as UTF-8 and anything else in the ANSI code page.
 UString BytesToText(std::string_view bytes, int codePage);
-
-// Strict UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);
 
 // The UTF-8 bytes of a text, as a byte string.
 std::string utf8encode(UStringView text);

@@ -2,7 +2,7 @@
 // half-width. Each maps one UTF-16 unit to one, so the result has the length of the input.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

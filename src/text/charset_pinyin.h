@@ -1,7 +1,7 @@
 // Pinyin of a text: whole syllables, for sort keys and search.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -1,7 +1,7 @@
 #include "text/cut_pattern.h"
 
 #include "text/ascii_search.h"
-#include "text/pattern.h"
+#include "text/split.h"
 #include "text/text_case.h"
 
 namespace bv {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -1,14 +1,12 @@
 #include "text/gzip.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <fstream>
-#include <iterator>
 
+#include "base/file_io.h"
 #include "text/base64.h"
+#include "text/raw_deflate.h"
 
 namespace bv {
 
@@ -32,42 +30,6 @@ void AppendLe32(std::string& out, std::uint32_t v) {
   for (int k = 0; k < 4; ++k)
     out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
 }
-
-// zlib's raw inflate state, ended when it goes out of scope.
-class Inflater {
- public:
-  Inflater() { ok_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
-  ~Inflater() {
-    if (ok_) inflateEnd(&stream_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-  bool ok() const { return ok_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-};
-
-class Deflater {
- public:
-  Deflater() {
-    ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                       Z_DEFAULT_STRATEGY) == Z_OK;
-  }
-  ~Deflater() {
-    if (ok_) deflateEnd(&stream_);
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  bool ok() const { return ok_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-};
 
 // Offset of the deflate data after a member's header, or 0 when the header is bad or truncated.
 std::size_t SkipHeader(std::string_view bytes) {
@@ -95,52 +57,30 @@ GunzipStatus InflateMember(std::string_view bytes, std::string& out, std::size_t
   if (!LooksLikeGzip(bytes)) return GunzipStatus::kNotGzip;
   const std::size_t start = SkipHeader(bytes);
   if (start == 0) return GunzipStatus::kCorrupt;
-  if (bytes.size() - start > UINT_MAX) return GunzipStatus::kTooLarge;
-  Inflater inflater;
+  RawInflater inflater(bytes.substr(start));
   if (!inflater.ok()) return GunzipStatus::kCorrupt;
-  z_stream& z = inflater.stream();
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + start));
-  z.avail_in = static_cast<uInt>(bytes.size() - start);
   const std::size_t memberStart = out.size();
-  uLong crc = crc32(0, nullptr, 0);
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
+  std::uint32_t crc = 0;
+  for (;;) {
     if (out.size() >= limit) return GunzipStatus::kTooLarge;
     const std::size_t before = out.size();
     const std::size_t room =
         std::min<std::size_t>(limit - before, std::max<std::size_t>(before, 1 << 16));
     out.resize(before + room);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-    z.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1u << 30));
-    rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = room - z.avail_out;
+    std::size_t produced = 0;
+    const RawInflater::Step step = inflater.Inflate(out.data() + before, room, produced);
     out.resize(before + produced);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data() + before),
-                static_cast<uInt>(produced));
-    if (rc == Z_STREAM_END) break;
-    if (rc != Z_OK) return GunzipStatus::kCorrupt;  // bad data, or input ended early
-    if (produced == 0 && z.avail_in == 0) return GunzipStatus::kCorrupt;
+    crc = Crc32(std::string_view(out.data() + before, produced), crc);
+    if (step == RawInflater::Step::kEnd) break;
+    if (step == RawInflater::Step::kDamaged) return GunzipStatus::kCorrupt;
   }
-  const std::size_t trailer = bytes.size() - z.avail_in;
+  const std::size_t trailer = bytes.size() - inflater.InputLeft();
   if (bytes.size() - trailer < kTrailerSize) return GunzipStatus::kCorrupt;
   const auto* t = reinterpret_cast<const unsigned char*>(bytes.data() + trailer);
   const std::uint32_t size = static_cast<std::uint32_t>(out.size() - memberStart);
-  if (ReadLe32(t) != static_cast<std::uint32_t>(crc) || ReadLe32(t + 4) != size)
-    return GunzipStatus::kCorrupt;
+  if (ReadLe32(t) != crc || ReadLe32(t + 4) != size) return GunzipStatus::kCorrupt;
   used = trailer + kTrailerSize;
   return GunzipStatus::kOk;
-}
-
-bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  return out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush();
 }
 
 }  // namespace
@@ -175,33 +115,14 @@ GunzipStatus Gunzip(std::string_view bytes, std::string& out) {
 }
 
 std::string gzencode(std::string_view bytes) {
-  Deflater deflater;
+  RawDeflater deflater;
   if (!deflater.ok()) throw std::runtime_error("deflate initialisation failed");
-  z_stream& z = deflater.stream();
   std::string out("\x1F\x8B\x08\0\0\0\0\0\0\0", kHeaderSize);
-  uLong crc = crc32(0, nullptr, 0);
-  constexpr std::size_t kChunk = std::size_t{1} << 30;  // zlib counts in 32 bits
-  std::size_t at = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (z.avail_in == 0 && at < bytes.size()) {
-      const std::size_t take = std::min(kChunk, bytes.size() - at);
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + at));
-      z.avail_in = static_cast<uInt>(take);
-      crc = crc32(crc, z.next_in, z.avail_in);
-      at += take;
-    }
-    const std::size_t before = out.size();
-    const std::size_t room = deflateBound(&z, z.avail_in) + 64;
-    out.resize(before + room);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-    z.avail_out = static_cast<uInt>(room);
-    rc = deflate(&z, at < bytes.size() ? Z_NO_FLUSH : Z_FINISH);
-    out.resize(before + room - z.avail_out);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-      throw std::runtime_error("deflate failed");
-  }
-  AppendLe32(out, static_cast<std::uint32_t>(crc));
+  std::size_t used = out.size();
+  out.resize(used + deflater.Bound(bytes.size()) + 64);
+  if (!deflater.Feed(bytes, true, out, used)) throw std::runtime_error("deflate failed");
+  out.resize(used);
+  AppendLe32(out, Crc32(bytes));
   AppendLe32(out, static_cast<std::uint32_t>(bytes.size()));
   return out;
 }
@@ -232,16 +153,16 @@ std::string gzbase64decode(std::string_view text) {
 bool gzsavefile(const std::filesystem::path& path, UStringView text) {
   const std::string utf8 = TextToUtf8(text);
   try {
-    return WriteFile(path, gzencode(utf8));
+    return WriteWholeFile(path, gzencode(utf8));
   } catch (const std::exception&) {
-    WriteFile(path, utf8);
+    WriteWholeFile(path, utf8);
     return false;
   }
 }
 
 UString gzreadfile(const std::filesystem::path& path) {
   std::string bytes;
-  if (!ReadFile(path, bytes)) return {};
+  if (!ReadWholeFile(path, bytes)) return {};
   std::string plain;
   switch (Gunzip(bytes, plain)) {
     case GunzipStatus::kOk:
@@ -256,7 +177,7 @@ UString gzreadfile(const std::filesystem::path& path) {
 bool gzbase64decodeToFile(std::string_view text, const std::filesystem::path& path) {
   std::string out;
   if (Gunzip(base64decode(text), out) != GunzipStatus::kOk) return false;
-  return WriteFile(path, out);
+  return WriteWholeFile(path, out);
 }
 
 }  // namespace bv

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ustring.h"
 #include "text/hash.h"
-#include "text/ustring.h"
 
 namespace bv {
 

@@ -1,12 +1,24 @@
+// analyzecontent: the main text of a page found without parsing it. Sites lay out chapter pages
+// every way there is and often with broken markup, so no element or class can be trusted;
+// what holds everywhere is that the story is long runs of text with little markup, and menus,
+// link lists and footers are the reverse. So the page is flattened to one line per block
+// element and each line is scored by tags per text. The threshold comes from the page itself
+// (its heaviest line that is mostly text), since some sites wrap every paragraph in markup and
+// others none. Chinese text carries many characters per tag, so a line with enough of them
+// counts even above the threshold; the three passes lower that bar only until something is
+// found. Far from the text and heavy with tags means the footer has begun: the scan stops.
+// Copyright lines look like text and are left out by name; pictures and short gaps next to
+// chosen lines are kept so chapters with illustrations and split paragraphs come out whole.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "text/html_text.h"
-#include "text/pattern.h"
 #include "text/regex_ops.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_resolve.h"
 
 namespace bv {

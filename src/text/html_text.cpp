@@ -1,12 +1,14 @@
 #include "text/html_text.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
-#include "text/pattern.h"
+#include "base/ascii_text.h"
+#include "base/decimal.h"
 #include "text/regexp.h"
+#include "text/replace_content.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_encoding.h"
 
 namespace bv {
@@ -114,15 +116,10 @@ UString DecodeCharRefs(UStringView s) {
   size_t i = 0;
   for (size_t at = s.find(u"&#"); at != UStringView::npos; at = s.find(u"&#", i)) {
     out.append(s.substr(i, at - i));
-    size_t digitsStart = at + 2;
-    size_t digits = 0;
-    while (digits < 7 && digitsStart + digits < s.size() && s[digitsStart + digits] >= u'0' &&
-           s[digitsStart + digits] <= u'9')
-      ++digits;
+    const size_t digitsStart = at + 2;
+    uint32_t value = 0;
+    const size_t digits = ReadDigits(s.substr(digitsStart, 7), value);
     if (digits > 0) {
-      unsigned long value = 0;
-      for (size_t k = 0; k < digits; ++k)
-        value = value * 10 + (s[digitsStart + k] - u'0');
       out.push_back(static_cast<char16_t>(value % 65536));
       i = digitsStart + digits + 1;  // the ";" (or whatever stands there) goes too
     } else {

@@ -1,7 +1,7 @@
 // HTML turned into what a reader sees: plain text, the likely title, and the main text block.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -1,15 +1,19 @@
+// analyzetitle: the title element and the h1/h2 headings compete. Each scores by its kind (an
+// h1 is the surest, words that name the site, "reading" or "novel" count against it) and by how
+// often its words occur in the page, since a book's name is repeated in its chapter links and
+// a site's slogan is not. Headings met twice score extra: a title repeated on the page is real.
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "text/cut_pattern.h"
 #include "text/html_text.h"
 #include "text/multi_search.h"
 #include "text/pattern.h"
 #include "text/replace_content.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

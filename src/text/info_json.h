@@ -3,8 +3,8 @@
 // flat best-effort table instead of an error.
 #pragma once
 
+#include "base/ustring.h"
 #include "text/hash_tables.h"
-#include "text/ustring.h"
 
 namespace bv {
 

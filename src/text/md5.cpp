@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file_io.h"
+
 namespace bv {
 
 namespace {
@@ -18,25 +20,6 @@ constexpr std::uint32_t RotateLeft(std::uint32_t x, int n) {
 
 std::uint32_t Load32(const unsigned char* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-UString AsciiText(std::string_view ascii) {
-  return UString(ascii.begin(), ascii.end());
 }
 
 }  // namespace
@@ -216,14 +199,14 @@ std::string Md5FileHex(const std::filesystem::path& path) {
 UString md5(UStringView text, int len) {
   if (len <= 0) return {};
   const std::string hex = Md5Hex(TextToUtf8(text));
-  return AsciiText(std::string_view(hex).substr(0, static_cast<size_t>(len)));
+  return AsciiToText(std::string_view(hex).substr(0, static_cast<size_t>(len)));
 }
 
 UString md5file(const std::filesystem::path& path, int len) {
   if (len <= 0) return {};
   const std::string hex = Md5FileHex(path);
   if (hex.empty()) return {};
-  return AsciiText(std::string_view(hex).substr(4, static_cast<size_t>(len)));
+  return AsciiToText(std::string_view(hex).substr(4, static_cast<size_t>(len)));
 }
 
 }  // namespace bv

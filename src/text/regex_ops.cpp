@@ -1,26 +1,16 @@
 #include "text/regex_ops.h"
 
-#include <charconv>
+#include <unordered_map>
 
-#include "text/pattern.h"
+#include "base/ascii_text.h"
+#include "base/decimal.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 
 namespace {
-
-constexpr std::u16string_view kRegexMarks[] = {u"\\w", u"\\t", u"\\d", u"\\s", u"\\b",
-                                               u"\\.", u"\\?", u"[^",  u".*",  u".+",
-                                               u"+?",  u"*?",  u"?!",  u"(?<"};
-
-bool IsAsciiLetter(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool StartsWith(UStringView text, UStringView prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
 
 // "#13", "#10" and "#space" in a replacement target, in that order, ignoring case.
 UString ConvertTargetCodes(UStringView target) {
@@ -29,21 +19,13 @@ UString ConvertTargetCodes(UStringView target) {
   return ReplaceAllText(t, u"#space", u"");
 }
 
-// A text mode that reads as an integer, as that integer.
-bool ReadInteger(UStringView text, int& value) {
-  std::string narrow;
-  for (char16_t c : text) {
-    if (c > 0x7F) return false;
-    narrow.push_back(static_cast<char>(c));
-  }
-  size_t start = narrow.find_first_not_of(' ');
-  size_t end = narrow.find_last_not_of(' ');
-  if (start == std::string::npos) return false;
-  const char* first = narrow.data() + start;
-  const char* last = narrow.data() + end + 1;
-  if (*first == '+') ++first;
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && ptr == last;
+// A text mode that reads as an integer (blanks around it and a "+" allowed), as that integer.
+bool ReadModeNumber(UStringView text, int& value) {
+  const size_t start = text.find_first_not_of(u' ');
+  if (start == UStringView::npos) return false;
+  text = text.substr(start, text.find_last_not_of(u' ') + 1 - start);
+  if (text.front() == u'+') text.remove_prefix(1);
+  return ReadInteger(text, value);
 }
 
 struct ModeSelector {
@@ -86,7 +68,7 @@ UString RegMatchOne(UStringView source, UStringView pattern, const ModeSelector&
 ModeSelector TextMode(UStringView mode) {
   ModeSelector selector;
   int number = 0;
-  if (ReadInteger(mode, number)) {
+  if (ReadModeNumber(mode, number)) {
     selector.number = number;
   } else {
     selector.byName = true;
@@ -117,33 +99,6 @@ UString ReplaceWith(TRegExp& reg, UStringView source, UStringView expression, in
 }
 
 }  // namespace
-
-bool LooksLikeRegex(UStringView text) {
-  for (UStringView mark : kRegexMarks)
-    if (PosText(mark, text) > 0) return true;
-  return false;
-}
-
-bool ParseRegexLiteral(UString& text, int& options) {
-  UString s = text;
-  if (LooksLikeRegex(s) && !StartsWith(s, u"/")) s = u"/" + s + u"/is";
-  if (!StartsWith(s, u"/") || s.size() < 3) return false;
-  // The closing slash: backwards from the second-to-last character over ASCII letters.
-  size_t i = s.size() - 2;
-  while (i > 0 && IsAsciiLetter(s[i]))
-    --i;
-  if (s[i] != u'/' || i < 2) return false;
-  // The letters in bit order: i=1, m=2, s=4, x=8, u=16, a=32, g=64.
-  constexpr UStringView kOptionLetters = u"imsxuag";
-  int bits = 0;
-  for (size_t k = s.size() - 1; k > 0 && s[k] != u'/'; --k) {
-    size_t bit = kOptionLetters.find(AsciiLowerChar(s[k]));
-    if (bit != UStringView::npos) bits |= 1 << bit;
-  }
-  text = s.substr(1, i - 1);
-  options = bits;
-  return true;
-}
 
 std::unique_ptr<TRegExp> CreateReg(UStringView regex, UStringView source) {
   auto reg = std::make_unique<TRegExp>();
@@ -178,7 +133,7 @@ UString regreplace(UStringView source, UStringView pattern, UStringView target, 
   UString expression(pattern);
   int options = 0;
   if (!ParseRegexLiteral(expression, options)) options = kRegDefaultOptions;
-  if (StartsWith(expression, u"(reg)")) expression.erase(0, 5);
+  if (expression.starts_with(u"(reg)")) expression.erase(0, 5);
   std::unique_ptr<TRegExp> own;
   if (!reg) {
     own = CreateReg();
@@ -196,7 +151,7 @@ UString regreplaces(UStringView source, UStringView pattern) {
     UString replacement = i + 1 < parts.size() ? parts[i + 1] : UString();
     if (TrimText(rule).empty()) continue;
     if (!replacement.empty()) replacement = ConvertTargetCodes(replacement);
-    if (StartsWith(rule, u"(reg)")) {
+    if (rule.starts_with(u"(reg)")) {
       result =
           ReplaceWith(*reg, result, UStringView(rule).substr(5), kRegDefaultOptions, replacement);
     } else if (Pos(u"(*)", rule) > 0 || !LooksLikeRegex(rule)) {
@@ -209,6 +164,14 @@ UString regreplaces(UStringView source, UStringView pattern) {
     }
   }
   return result;
+}
+
+UString ReplaceFixed(UStringView source, UStringView expression, UStringView target) {
+  // Only the program's own fixed expressions come here, so the cache stays small.
+  thread_local std::unordered_map<UString, std::unique_ptr<TRegExp>> engines;
+  auto& engine = engines[UString(expression)];
+  if (!engine) engine = CreateReg();
+  return regreplace(source, expression, target, engine.get());
 }
 
 UString RegexErrorReport(UStringView pattern, const RegexError& error) {

@@ -4,18 +4,11 @@
 
 #include <memory>
 
+#include "base/ustring.h"
+#include "text/regex_literal.h"
 #include "text/regexp.h"
-#include "text/ustring.h"
 
 namespace bv {
-
-// True when the text contains one of the marks of an expression ("\d", ".*", "[^", ...),
-// found ignoring case.
-bool LooksLikeRegex(UStringView text);
-
-// '/body/flags' -> body and option bits. Text that looks like an expression and does not start
-// with "/" is first wrapped as "/text/is". Leaves `text` unchanged and returns false otherwise.
-bool ParseRegexLiteral(UString& text, int& options);
 
 // A new object with options i + m and the expression and subject set when not empty.
 std::unique_ptr<TRegExp> CreateReg(UStringView regex = u"", UStringView source = u"");
@@ -37,6 +30,10 @@ UString regreplace(UStringView source, UStringView pattern, UStringView target,
 
 // `pattern` is 'pattern||replacement||pattern||replacement...'. Throws RegexError.
 UString regreplaces(UStringView source, UStringView pattern);
+
+// `regreplace` with one engine per thread and expression, so a fixed expression compiles once.
+// Throws RegexError like `regreplace`.
+UString ReplaceFixed(UStringView source, UStringView expression, UStringView target);
 
 // The text a host reports for an engine error: "check it regex:" + pattern + ";" + message.
 UString RegexErrorReport(UStringView pattern, const RegexError& error);

@@ -3,7 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include "text/regex_ops.h"
+#include "base/decimal.h"
+#include "text/regex_literal.h"
 #include "text/text_case.h"
 
 namespace bv {
@@ -301,18 +302,10 @@ UString TRegExp::ExpandTemplate(UStringView tmpl) const {
     if (next >= u'0' && next <= u'9') {
       // The longest run of digits that names an existing group; "$10" with one group is "$1"
       // followed by "0".
-      size_t digits = 1;
-      while (i + 1 + digits < n && digits < 3 && tmpl[i + 1 + digits] >= u'0' &&
-             tmpl[i + 1 + digits] <= u'9')
-        ++digits;
       int number = 0;
-      for (;;) {
-        number = 0;
-        for (size_t k = 0; k < digits; ++k)
-          number = number * 10 + (tmpl[i + 1 + k] - u'0');
-        if (number <= groupCount || digits == 1) break;
-        --digits;
-      }
+      size_t digits = ReadDigits(tmpl.substr(i + 1, 3), number);
+      while (number > groupCount && digits > 1)
+        ReadDigits(tmpl.substr(i + 1, --digits), number);
       insert(Group(number));  // a group that does not exist inserts nothing
       i += digits;
       continue;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "text/ascii_search.h"
-#include "text/pattern.h"
 #include "text/text_case.h"
 
 namespace bv {

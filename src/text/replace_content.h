@@ -1,14 +1,14 @@
-// The loop under replacecontent (and the heading finder): find the first match, replace it and
-// every copy of it, start again. Run literally it rescans the rest of the text once per distinct
-// match; ReplaceInOnePass gets the same result in one left-to-right pass whenever it can show
-// that the two agree, and says so when it cannot.
+// replacecontent and the loop under it (shared with the heading finder): find the first match,
+// replace it and every copy of it, start again. Run literally it rescans the rest of the text once
+// per distinct match; ReplaceInOnePass gets the same result in one left-to-right pass whenever it
+// can show that the two agree, and says so when it cannot.
 #pragma once
 
 #include <functional>
 #include <optional>
 
+#include "base/ustring.h"
 #include "text/cut_pattern.h"
-#include "text/ustring.h"
 
 namespace bv {
 
@@ -29,6 +29,13 @@ UString ReplaceByPasses(UStringView content, const CutPattern& cut, const MatchT
 std::optional<UString> ReplaceInOnePass(UStringView content, const CutPattern& cut,
                                         const MatchTarget& target,
                                         const std::function<void(UStringView)>& onDistinct = {});
+
+// `content` with every match of `pattern` replaced by `target` ("$1" = all captures joined by
+// "||"). `matchreplace` is the same operation.
+UString replacecontent(UStringView content, UStringView pattern, UStringView target);
+inline UString matchreplace(UStringView content, UStringView pattern, UStringView target) {
+  return replacecontent(content, pattern, target);
+}
 
 // replacecontent by the literal loop alone, for comparisons in tests and benchmarks.
 UString ReplaceContentByPasses(UStringView content, UStringView pattern, UStringView target);

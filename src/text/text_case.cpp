@@ -83,13 +83,6 @@ UString LowerText(UStringView text) {
   return out;
 }
 
-UString AsciiLower(UStringView text) {
-  UString out(text);
-  for (char16_t& c : out)
-    c = AsciiLowerChar(c);
-  return out;
-}
-
 int Pos(UStringView sub, UStringView text) {
   if (sub.empty() || text.empty()) return 0;
   size_t at = text.find(sub);

@@ -1,11 +1,12 @@
 // The case rules shared by the whole program: a full-table upper-casing for case-insensitive
-// searches and ASCII-only lower-casing where positions must stay aligned with the source.
+// searches; the ASCII-only rules (base/ascii_text.h) come with it.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ascii_text.h"
+#include "base/ustring.h"
 
 namespace bv {
 
@@ -14,16 +15,6 @@ char16_t UpperChar(char16_t c);
 char16_t LowerChar(char16_t c);
 UString UpperText(UStringView text);
 UString LowerText(UStringView text);
-
-inline char16_t AsciiLowerChar(char16_t c) {
-  return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-}
-inline char16_t AsciiUpperChar(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? c - 32 : c;
-}
-
-// Only 'A'-'Z' change, so positions in the result equal positions in the input.
-UString AsciiLower(UStringView text);
 
 // Case-sensitive search: 1-based position of `sub` in `text`, 0 when either is empty or missing.
 int Pos(UStringView sub, UStringView text);

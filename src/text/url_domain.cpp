@@ -1,8 +1,9 @@
 #include "text/url_domain.h"
 
+#include "base/ascii_text.h"
+#include "text/regex_ops.h"
 #include "text/regexp.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

@@ -1,7 +1,7 @@
 // Hosts and domains of addresses, and quick tests on address texts.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

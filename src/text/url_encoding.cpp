@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "text/codepage.h"
 
 namespace bv {
@@ -10,17 +11,6 @@ namespace bv {
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-bool IsAsciiAlnum(uint32_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
 
 void AppendPercentByte(UString& out, unsigned byte) {
   out.push_back(u'%');
@@ -35,7 +25,7 @@ UString Encode(UStringView text, bool utf8, UStringView space) {
   for (unsigned char byte : bytes) {
     if (byte == ' ')
       out += space;
-    else if (IsAsciiAlnum(byte) || byte == '-' || byte == '.' || byte == '_')
+    else if (IsAsciiLetterOrDigit(byte) || byte == '-' || byte == '.' || byte == '_')
       out.push_back(byte);
     else
       AppendPercentByte(out, byte);
@@ -49,7 +39,7 @@ unsigned ReadHexLoosely(UStringView text, size_t at, size_t count) {
   unsigned value = 0;
   bool valid = true;
   for (size_t i = 0; i < count; ++i) {
-    const int digit = (valid && at + i < text.size()) ? HexValue(text[at + i]) : -1;
+    const int digit = (valid && at + i < text.size()) ? HexDigitValue(text[at + i]) : -1;
     if (digit < 0) valid = false;
     value = value * 16 + (valid ? digit : 0);
   }
@@ -83,8 +73,8 @@ UString urldecode(UStringView url, bool utf8) {
     const char16_t c = url[i];
     if (c == u'%') {
       flushLiteral(i);
-      const int high = i + 1 < url.size() ? HexValue(url[i + 1]) : -1;
-      const int low = i + 2 < url.size() ? HexValue(url[i + 2]) : -1;
+      const int high = i + 1 < url.size() ? HexDigitValue(url[i + 1]) : -1;
+      const int low = i + 2 < url.size() ? HexDigitValue(url[i + 2]) : -1;
       if (high >= 0 && low >= 0) bytes.push_back(static_cast<char>(high * 16 + low));
       i = std::min(i + 3, url.size());
       literalStart = i;
@@ -104,7 +94,7 @@ UString escape(UStringView source) {
   UString out;
   out.reserve(source.size() * 3);
   for (char16_t c : source) {
-    if (IsAsciiAlnum(c)) {
+    if (IsAsciiLetterOrDigit(c)) {
       out.push_back(c);
     } else if (c > 255) {
       out += u"%u";

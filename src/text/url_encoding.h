@@ -1,7 +1,7 @@
 // Percent encodings of addresses and the escape()/unescape() pair of scripts.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -1,10 +1,14 @@
 #include "text/url_match.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "base/ascii_text.h"
+#include "base/decimal.h"
 #include "text/pattern.h"
 #include "text/regex_ops.h"
+#include "text/split.h"
 #include "text/text_case.h"
 #include "text/url_pattern.h"
 #include "text/url_resolve.h"
@@ -30,18 +34,14 @@ struct Placeholder {
 
 bool IsInteger(UStringView text) {
   if (text.empty()) return false;
-  for (char16_t c : text)
-    if (c < u'0' || c > u'9') return false;
-  return true;
+  return std::all_of(text.begin(), text.end(), IsAsciiDigit<char16_t>);
 }
 
+// Digits as a group index; past a million (or past int) it is a million, beyond any group.
 int ToIndex(UStringView digits) {
-  long long value = 0;
-  for (char16_t c : digits) {
-    value = value * 10 + (c - u'0');
-    if (value > 1000000) return 1000000;
-  }
-  return static_cast<int>(value);
+  constexpr int kBeyondAnyGroup = 1000000;
+  int value = 0;
+  return ReadDigits(digits, value) > 0 ? std::min(value, kBeyondAnyGroup) : kBeyondAnyGroup;
 }
 
 std::vector<Placeholder> FindPlaceholders(UStringView tmpl) {

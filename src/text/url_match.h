@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "base/ustring.h"
 #include "text/regexp.h"
-#include "text/ustring.h"
 
 namespace bv {
 

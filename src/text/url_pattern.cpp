@@ -1,7 +1,8 @@
 #include "text/url_pattern.h"
 
+#include "base/ascii_text.h"
+#include "text/regex_ops.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 #include "text/url_domain.h"
 
 namespace bv {

@@ -3,7 +3,7 @@
 // derive a pattern for "pages like this one" from one address.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -4,9 +4,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "text/app_path.h"
+#include "text/regex_ops.h"
 #include "text/regexp.h"
-#include "text/url_common.h"
 
 namespace bv {
 

@@ -1,7 +1,7 @@
 // Resolving links against page addresses, and file paths against folders.
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

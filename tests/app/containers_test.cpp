@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "app/cli_harness.h"
+#include "base/ustring.h"
 #include "text/gzip.h"
-#include "text/ustring.h"
 
 namespace bv {
 namespace {

@@ -29,7 +29,7 @@ class DictionaryHost {
     cls.AddIndexedProperty(u"Items", u"variant", u"variant");
     cls.SetHandlers(
         [this](HostCall& call) {
-          calls.push_back(U16ToUtf8(call.name));
+          calls.push_back(TextToUtf8(call.name));
           if (call.name == u"CREATE") {
             tables.emplace_back();
             return Value(static_cast<int32_t>(tables.size()));
@@ -53,7 +53,7 @@ class DictionaryHost {
           return Value();
         },
         [this](const Value& self, const std::u16string& name, Interpreter&) {
-          calls.push_back("get " + U16ToUtf8(name));
+          calls.push_back("get " + TextToUtf8(name));
           if (name == u"COUNT") {
             return Value(static_cast<int32_t>(tables.at(self.ObjectId() - 1).size()));
           }
@@ -62,7 +62,7 @@ class DictionaryHost {
           return Value(false);
         },
         [this](const Value&, const std::u16string& name, const Value& v, Interpreter&) {
-          calls.push_back("set " + U16ToUtf8(name));
+          calls.push_back("set " + TextToUtf8(name));
           title = ToText(v);
         });
   }

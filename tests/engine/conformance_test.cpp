@@ -27,11 +27,11 @@ class ConformanceHost : public testing::ScriptHarness {
  public:
   explicit ConformanceHost(const char16_t* language) {
     interp.SetLanguage(language);
-    interp.IncludePaths().push_back(Utf8ToU16(kDir + "units"));
+    interp.IncludePaths().push_back(Utf8ToText(kDir + "units"));
     interp.SetUnitLoader([this](const std::u16string& name) -> std::optional<std::u16string> {
       for (const auto& dir : interp.IncludePaths()) {
-        const std::string text = ReadFile(U16ToUtf8(dir) + "/" + U16ToUtf8(name));
-        if (!text.empty()) return Utf8ToU16(text);
+        const std::string text = ReadFile(TextToUtf8(dir) + "/" + TextToUtf8(name));
+        if (!text.empty()) return Utf8ToText(text);
       }
       return std::nullopt;
     });
@@ -100,11 +100,11 @@ TEST_P(Conformance, EveryGrammarPrintsTheSame) {
 
     // The intermediate form runs the same in a fresh instance that cannot see the unit files.
     std::u16string form;
-    host.interp.SetSource(Utf8ToU16(ReadFile(kDir + file)));
+    host.interp.SetSource(Utf8ToText(ReadFile(kDir + file)));
     ASSERT_TRUE(host.interp.CompileToIntermediate(form)) << file;
     ConformanceHost later(u"js");
     later.interp.IncludePaths().clear();
-    EXPECT_EQ(later.Run(U16ToUtf8(form)), expected) << file << " from its intermediate form";
+    EXPECT_EQ(later.Run(TextToUtf8(form)), expected) << file << " from its intermediate form";
   }
 }
 

@@ -15,9 +15,9 @@ namespace {
 std::u16string FormOf(const std::string& source, const char16_t* language = u"js") {
   testing::ScriptHarness h;
   h.interp.SetLanguage(language);
-  h.interp.SetSource(Utf8ToU16(source));
+  h.interp.SetSource(Utf8ToText(source));
   std::u16string form;
-  EXPECT_TRUE(h.interp.CompileToIntermediate(form)) << U16ToUtf8(h.interp.ErrorMessage());
+  EXPECT_TRUE(h.interp.CompileToIntermediate(form)) << TextToUtf8(h.interp.ErrorMessage());
   return form;
 }
 
@@ -27,10 +27,10 @@ TEST(IntermediateForm, BeginsWithXmlAndKeepsTextsExactly) {
       "-9223372036854775807);");
   EXPECT_EQ(form.substr(0, 5), u"<?xml");
   testing::ScriptHarness h;
-  EXPECT_EQ(h.Run(U16ToUtf8(form)), h.Run("echo('<&>\"' + #0 + #13#10 + #55357#56832 + #55357 + "
-                                          "'x' + 1.5e300 + -9223372036854775807);"));
+  EXPECT_EQ(h.Run(TextToUtf8(form)), h.Run("echo('<&>\"' + #0 + #13#10 + #55357#56832 + #55357 + "
+                                           "'x' + 1.5e300 + -9223372036854775807);"));
   // the lone surrogate survives a trip through UTF-8, as when the form is saved to a file
-  EXPECT_EQ(Utf8ToU16(U16ToUtf8(form)), form);
+  EXPECT_EQ(Utf8ToText(TextToUtf8(form)), form);
 }
 
 TEST(IntermediateForm, ErrorsKeepTheirPositionAndUnit) {
@@ -43,8 +43,8 @@ TEST(IntermediateForm, ErrorsKeepTheirPositionAndUnit) {
     });
     h.interp.SetSource(source);
     EXPECT_FALSE(h.interp.Run());
-    return U16ToUtf8(h.interp.ErrorUnit() + u" " + h.interp.ErrorPos() + u" " +
-                     h.interp.ErrorMessage());
+    return TextToUtf8(h.interp.ErrorUnit() + u" " + h.interp.ErrorPos() + u" " +
+                      h.interp.ErrorMessage());
   };
   std::u16string source = u"uses 'lib.pas';\nbegin\n  echo(1);\n  fail;\nend.";
   testing::ScriptHarness h;
@@ -82,9 +82,9 @@ TEST(Units, AnErrorInsideAUnitNamesThatUnit) {
       return std::u16string(c.unit);
     });
     h.interp.SetSource(c.main);
-    EXPECT_FALSE(h.interp.Compile()) << U16ToUtf8(c.language);
-    EXPECT_EQ(h.interp.ErrorUnit(), u"bad.unit") << U16ToUtf8(c.language);
-    EXPECT_EQ(U16ToUtf8(h.interp.ErrorPos()), c.position) << U16ToUtf8(c.language);
+    EXPECT_FALSE(h.interp.Compile()) << TextToUtf8(c.language);
+    EXPECT_EQ(h.interp.ErrorUnit(), u"bad.unit") << TextToUtf8(c.language);
+    EXPECT_EQ(TextToUtf8(h.interp.ErrorPos()), c.position) << TextToUtf8(c.language);
     EXPECT_EQ(asked, std::vector<std::u16string>{u"bad.unit"});
   }
 }
@@ -121,11 +121,11 @@ TEST(Units, AUnitWithoutALanguageLineTakesItsIncludersGrammar) {
   for (const char16_t* tag :
        {u"<unit name=\"\" grammar=\"pascal\">", u"<unit name=\"p.pas\" grammar=\"pascal\">",
         u"<unit name=\"q.pas\" grammar=\"pascal\">", u"<unit name=\"b.vb\" grammar=\"basic\">"}) {
-    EXPECT_NE(form.find(tag), std::u16string::npos) << U16ToUtf8(tag);
+    EXPECT_NE(form.find(tag), std::u16string::npos) << TextToUtf8(tag);
   }
   testing::ScriptHarness later;  // language js, no unit loader
   later.interp.SetSource(form);
-  EXPECT_EQ(later.Run(U16ToUtf8(form)), "45");
+  EXPECT_EQ(later.Run(TextToUtf8(form)), "45");
   EXPECT_EQ(later.interp.Grammar(), u"pascal");
   // A form written before grammars were recorded loads too; its grammar is the setting's.
   std::u16string old = form;
@@ -135,7 +135,7 @@ TEST(Units, AUnitWithoutALanguageLineTakesItsIncludersGrammar) {
   }
   testing::ScriptHarness older;
   older.interp.SetLanguage(u"c");
-  EXPECT_EQ(older.Run(U16ToUtf8(old)), "45");
+  EXPECT_EQ(older.Run(TextToUtf8(old)), "45");
   EXPECT_EQ(older.interp.Grammar(), u"c");
 }
 
@@ -183,7 +183,7 @@ TEST(IntermediateForm, DamagedTextGivesACompileErrorNeverACrash) {
         continue;
       }
       EXPECT_EQ(trimmed(again), trimmed(bad))
-          << "accepted at " << at << ": " << U16ToUtf8(bad.substr(at, 20));
+          << "accepted at " << at << ": " << TextToUtf8(bad.substr(at, 20));
     }
   }
   EXPECT_GT(refused, 0);
@@ -217,7 +217,7 @@ TEST(IntermediateForm, HostileShapesAreRefused) {
   const std::u16string close = u"</unit>\r\n</bvscript>\r\n";
   for (const Case& c : cases) {
     testing::ScriptHarness good;
-    EXPECT_EQ(good.Run(U16ToUtf8(open + c.good + close)), c.output) << c.why;
+    EXPECT_EQ(good.Run(TextToUtf8(open + c.good + close)), c.output) << c.why;
     testing::ScriptHarness bad;
     bad.interp.SetSource(open + c.bad + close);
     EXPECT_FALSE(bad.interp.Compile()) << c.why;
@@ -246,7 +246,7 @@ TEST(IntermediateForm, HostileShapesOfTheFirstVersionAreRefused) {
   for (const char16_t* body : bodies) {
     testing::ScriptHarness h;
     h.interp.SetSource(header + body + u"</unit>\r\n</bvscript>\r\n");
-    EXPECT_FALSE(h.interp.Compile()) << U16ToUtf8(body);
+    EXPECT_FALSE(h.interp.Compile()) << TextToUtf8(body);
   }
   std::u16string deep = header + u"1 e1 1 ";
   for (int i = 0; i < 100000; ++i)

@@ -49,7 +49,7 @@ TEST(Registration, EveryHostDeclarationTextIsCallableWithDefaults) {
   ASSERT_GT(texts.size(), 200u);
   for (const std::string& text8 : texts) {
     SCOPED_TRACE(text8);
-    std::u16string text = Utf8ToU16(text8);
+    std::u16string text = Utf8ToText(text8);
     Declaration decl;
     ASSERT_NO_THROW(decl = ParseDeclaration(text));
     Interpreter interp;
@@ -71,7 +71,7 @@ TEST(Registration, EveryHostDeclarationTextIsCallableWithDefaults) {
       script += decl.name + u"(" + args + u");";
     }
     interp.SetSource(script);
-    ASSERT_TRUE(interp.Run()) << U16ToUtf8(interp.ErrorMessage());
+    ASSERT_TRUE(interp.Run()) << TextToUtf8(interp.ErrorMessage());
     EXPECT_EQ(seen.name, UpperName(decl.name));
     ASSERT_EQ(seen.args.size(), decl.params.size());
     for (size_t i = 0; i < decl.params.size(); ++i) {
@@ -128,7 +128,7 @@ TEST(Registration, MalformedTextsAreRefused) {
   for (const char16_t* bad :
        {u"", u"function", u"variable x:integer", u"function f(a:integer",
         u"function f(a:integer='x):integer", u"function f() junk", u"function f(a=):integer"}) {
-    EXPECT_THROW(ParseDeclaration(bad), ScriptError) << U16ToUtf8(bad);
+    EXPECT_THROW(ParseDeclaration(bad), ScriptError) << TextToUtf8(bad);
   }
 }
 
@@ -148,7 +148,7 @@ TEST(Registration, VarParametersWriteBack) {
   interp.AddFunctions(rows, interp);
   interp.AddVariable(u"out", u"string", Value());
   interp.SetSource(u"var a = [2, 1]; intsort(a); out = a[0] + '-' + a[1]; intsort([5]);");
-  ASSERT_TRUE(interp.Run()) << U16ToUtf8(interp.ErrorMessage());
+  ASSERT_TRUE(interp.Run()) << TextToUtf8(interp.ErrorMessage());
   EXPECT_EQ(ToText(interp.GetVariable(u"out")), u"1-2");
 }
 

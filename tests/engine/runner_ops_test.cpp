@@ -202,7 +202,7 @@ TEST(RunnerOps, TerminateFromAnotherThread) {
     Interpreter interp;
     const FunctionRow<Interpreter> rows[] = {{u"procedure noop;", Noop}};
     interp.AddFunctions(rows, interp);
-    interp.SetSource(Utf8ToU16(program));
+    interp.SetSource(Utf8ToText(program));
     ASSERT_TRUE(interp.Compile());
     std::atomic<bool> started{false};
     std::chrono::steady_clock::time_point stoppedAt;

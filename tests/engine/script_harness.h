@@ -20,11 +20,11 @@ class ScriptHarness {
   // The output, or "error <line:col>: message" when compiling or running fails.
   std::string Run(const std::string& source) {
     output.clear();
-    interp.SetSource(Utf8ToU16(source));
+    interp.SetSource(Utf8ToText(source));
     if (!interp.Run()) {
-      return "error " + U16ToUtf8(interp.ErrorPos()) + ": " + U16ToUtf8(interp.ErrorMessage());
+      return "error " + TextToUtf8(interp.ErrorPos()) + ": " + TextToUtf8(interp.ErrorMessage());
     }
-    return U16ToUtf8(output);
+    return TextToUtf8(output);
   }
 
   Interpreter interp;

@@ -26,10 +26,10 @@ TEST(SourceKind, OneRuleForEveryHost) {
       {u"", SourceKind::Template},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClassifySource(c.text), c.kind) << U16ToUtf8(c.text);
+    EXPECT_EQ(ClassifySource(c.text), c.kind) << TextToUtf8(c.text);
     std::u16string language = u"js";
     const std::u16string rest = StripLanguageLine(c.text, language);
-    EXPECT_EQ(language != u"js", c.kind == SourceKind::LanguageScript) << U16ToUtf8(c.text);
+    EXPECT_EQ(language != u"js", c.kind == SourceKind::LanguageScript) << TextToUtf8(c.text);
     EXPECT_EQ(rest.size(), std::u16string_view(c.text).size()) << "line numbers stay";
   }
   testing::ScriptHarness h;

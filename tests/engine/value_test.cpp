@@ -87,7 +87,7 @@ TEST(Value, ComparisonRules) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Equal(c.a, c.b), c.equal)
-        << U16ToUtf8(ToText(c.a)) << " vs " << U16ToUtf8(ToText(c.b));
+        << TextToUtf8(ToText(c.a)) << " vs " << TextToUtf8(ToText(c.b));
   }
   EXPECT_LT(Compare(Value::NullValue(), Value(-100)), 0);
   EXPECT_LT(Compare(Value(u"9"), Value(10)), 0);  // numeric text compares as number
@@ -116,8 +116,12 @@ TEST(Value, AppendInPlaceOnlyWhenUnshared) {
 
 TEST(Value, Utf8RoundTrip) {
   std::u16string text = u"a\u4E2D\U0001F600";
-  EXPECT_EQ(Utf8ToU16(U16ToUtf8(text)), text);
-  EXPECT_EQ(Utf8ToU16("\xE4\xB8"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(Utf8ToText(TextToUtf8(text)), text);
+  EXPECT_EQ(Utf8ToText("\xE4\xB8"), u"\uFFFD\uFFFD");
+  // Byte strings become text by the same strict decoder as everywhere else: an overlong form
+  // (C0 80 for U+0000) is two bad bytes, not a character.
+  EXPECT_EQ(DecodeBytes("a\xC0\x80"), u"a\uFFFD\uFFFD");
+  EXPECT_EQ(DecodeBytes("\xE0\x80\xAF"), u"\uFFFD\uFFFD\uFFFD");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline void FuzzGrammar(const char16_t* language, const uint8_t* data, size_t si
   const FunctionRow<Interpreter> echo[] = {
       {u"procedure echo(const msg:variant='';ouput:boolean=false);", EchoToNowhere}};
   interp.AddFunctions(echo, interp);
-  interp.SetSource(Utf8ToU16(bytes));
+  interp.SetSource(Utf8ToText(bytes));
   std::u16string form;
   if (!interp.CompileToIntermediate(form)) return;
   Interpreter later;

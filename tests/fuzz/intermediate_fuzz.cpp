@@ -10,8 +10,7 @@
 #include "engine/interpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::u16string text =
-      bv::script::Utf8ToU16(std::string(reinterpret_cast<const char*>(data), size));
+  std::u16string text = bv::Utf8ToText(std::string(reinterpret_cast<const char*>(data), size));
   if (text.rfind(u"<?xml", 0) != 0) {
     text =
         u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<bvscript version=\"2\">\r\n<unit "

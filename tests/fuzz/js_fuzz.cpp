@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   bv::script::Interpreter interp;
   interp.AddFunctions(kEcho, interp);
-  interp.SetSource(bv::script::Utf8ToU16(bytes));
+  interp.SetSource(bv::Utf8ToText(bytes));
   if (!interp.Compile()) return 0;
   for (const char* word : {"while", "for", "do", "function", "import"}) {
     if (bytes.find(word) != std::string::npos) return 0;

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/match_content.h"
 #include "text/pattern.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Fields separated by 0x01: source, pattern, contact, maskhide, maskmatch.

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::testing {
 

@@ -31,7 +31,7 @@ TEST(FunctionTable, RegistersConstantsTypesAndAllFunctionsWithTheirTexts) {
   for (std::u16string_view text : texts) {
     const script::Declaration decl = script::ParseDeclaration(text);
     const script::HostFunction* fn = s.unit.FindFunction(decl.name);
-    ASSERT_NE(fn, nullptr) << script::U16ToUtf8(text);
+    ASSERT_NE(fn, nullptr) << TextToUtf8(text);
     EXPECT_EQ(fn->decl.name, decl.name);
     names.insert(script::UpperName(decl.name));
   }
@@ -246,11 +246,11 @@ TEST(FunctionTable, EveryFunctionAnswersFromAScript) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(s.Run(c.script), c.expected);
-    called.insert(script::UpperName(script::Utf8ToU16(c.name)));
+    called.insert(script::UpperName(Utf8ToText(c.name)));
   }
   for (std::u16string_view text : FunctionDeclarations()) {
     EXPECT_TRUE(called.count(script::UpperName(script::ParseDeclaration(text).name)))
-        << script::U16ToUtf8(text);
+        << TextToUtf8(text);
   }
 }
 

@@ -47,10 +47,10 @@ TEST(IniFile, ReadsAsTheProfileFunctionsDo) {
   for (const Case& c : cases) {
     auto v = ini.Get(c.section, c.key);
     if (c.value) {
-      ASSERT_TRUE(v.has_value()) << script::U16ToUtf8(c.key);
+      ASSERT_TRUE(v.has_value()) << TextToUtf8(c.key);
       EXPECT_EQ(*v, c.value);
     } else {
-      EXPECT_FALSE(v.has_value()) << script::U16ToUtf8(c.key);
+      EXPECT_FALSE(v.has_value()) << TextToUtf8(c.key);
     }
   }
 }

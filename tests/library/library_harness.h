@@ -55,19 +55,18 @@ class LibraryScript {
         {u"procedure echo(const msg:variant='');", Echo},
     };
     script.AddFunctions(kEcho, *this);
-    script.AddVariable(u"dir", u"string", Value(script::Utf8ToU16(folder.path().string())));
+    script.AddVariable(u"dir", u"string", Value(Utf8ToText(folder.path().string())));
   }
 
   // The output, or "error <line:col>: message" when compiling or running fails.
   std::string Run(const std::string& source, const char* language = "js") {
     output.clear();
-    script.SetLanguage(script::Utf8ToU16(language));
-    script.SetSource(script::Utf8ToU16(source));
+    script.SetLanguage(Utf8ToText(language));
+    script.SetSource(Utf8ToText(source));
     if (!script.Run()) {
-      return "error " + script::U16ToUtf8(script.ErrorPos()) + ": " +
-             script::U16ToUtf8(script.ErrorMessage());
+      return "error " + TextToUtf8(script.ErrorPos()) + ": " + TextToUtf8(script.ErrorMessage());
     }
-    return script::U16ToUtf8(output);
+    return TextToUtf8(output);
   }
 
   // The echoed text of one expression.

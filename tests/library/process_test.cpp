@@ -53,7 +53,7 @@ TEST(Processes, CommandLinesSplitAsWindowsProgramsReadThem) {
       {u"  ", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SplitCommandLine(c.line), c.args) << script::U16ToUtf8(c.line);
+    EXPECT_EQ(SplitCommandLine(c.line), c.args) << TextToUtf8(c.line);
   }
 }
 

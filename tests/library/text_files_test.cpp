@@ -98,7 +98,7 @@ TEST(TextFiles, ReadDecodesByCodeOrMark) {
 
 TEST(TextFiles, RelativePathsLieBelowTheInstallationFolder) {
   LibraryScript s;
-  SetAppPath(script::Utf8ToU16(s.folder.path().string()));
+  SetAppPath(Utf8ToText(s.folder.path().string()));
   EXPECT_EQ(
       s.Run("echo(savefile('data\\\\x.txt', 'body') + readini('cfg\\\\none.ini', 's', 'k', 'd'));"),
       "Trued");
@@ -122,7 +122,7 @@ TEST(TextFiles, FailedReplacingWriteKeepsTheOldFile) {
   small.rlim_cur = 4096;
   ::setrlimit(RLIMIT_FSIZE, &small);
   const std::string out = s.Run("var ok = savefile(dir + '/keep.txt', '" + big + "');\necho(ok);");
-  const std::string error = script::U16ToUtf8(s.script.ErrorMessage());
+  const std::string error = TextToUtf8(s.script.ErrorMessage());
   ::setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(out, "False");
   EXPECT_NE(error.find("keep.txt"), std::string::npos) << error;

@@ -49,11 +49,11 @@ TEST(Trash, DeletedirMovesToTheTrashOrSaysItDeletedForGood) {
   const fs::path doomed = fs::path(pattern) / "doomed";
   fs::create_directories(doomed);
   WriteBytes((doomed / "f.txt").string(), "x");
-  s.script.AddVariable(u"doomed", u"string", script::Value(script::Utf8ToU16(doomed.string())));
+  s.script.AddVariable(u"doomed", u"string", script::Value(Utf8ToText(doomed.string())));
   EXPECT_EQ(s.Eval("deletedir(doomed)"), "True");
   EXPECT_FALSE(fs::exists(doomed));
   EXPECT_EQ(notices, std::vector<std::u16string>{u"deletedir: there is no trash for \"" +
-                                                 script::Utf8ToU16(doomed.string()) +
+                                                 Utf8ToText(doomed.string()) +
                                                  u"\"; it was deleted for good"});
   fs::remove_all(pattern);
 }

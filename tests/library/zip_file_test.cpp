@@ -7,6 +7,7 @@
 
 #include "library/library_harness.h"
 #include "library/zip_names.h"
+#include "text/raw_deflate.h"
 
 namespace bv::library {
 namespace {
@@ -266,7 +267,7 @@ TEST(ZipFile, NamesReadAsTheirWriterMeantThem) {
   std::string unicodePath = std::string("\x75\x70", 2);
   unicodePath.push_back(static_cast<char>(5 + utf8.size()));
   unicodePath += std::string("\x00\x01", 2);
-  uint32_t crc = ZipCrc32(gbk);
+  uint32_t crc = Crc32(gbk);
   for (int k = 0; k < 4; ++k)
     unicodePath.push_back(static_cast<char>(crc >> (8 * k)));
   unicodePath += utf8;

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/ustring.h"
 #include "text/charset.h"
-#include "text/ustring.h"
 
 namespace bv::testing {
 

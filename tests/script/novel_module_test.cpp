@@ -28,7 +28,7 @@ TEST(NovelModule, RegistersTheMatchersWithTheirTextsInOrder) {
   script::Interpreter unit;
   RegisterNovelModule(unit);
   for (size_t i = 0; i < std::size(expected); ++i) {
-    SCOPED_TRACE(script::U16ToUtf8(expected[i]));
+    SCOPED_TRACE(TextToUtf8(expected[i]));
     EXPECT_EQ(kNovelFunctions[i].declaration, expected[i]);
     const script::Declaration decl = script::ParseDeclaration(expected[i]);
     const script::HostFunction* fn = unit.FindFunction(decl.name);

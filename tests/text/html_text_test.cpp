@@ -8,9 +8,10 @@
 #include <random>
 #include <sstream>
 
+#include "base/ascii_text.h"
 #include "text/pattern.h"
+#include "text/split.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 namespace {

@@ -1,4 +1,7 @@
 #include "text/pattern.h"
+#include "text/match_content.h"
+#include "text/replace_content.h"
+#include "text/split.h"
 
 #include <gtest/gtest.h>
 

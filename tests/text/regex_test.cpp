@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "text/pattern.h"
 #include "text/regex_ops.h"
 #include "text/regexp.h"
 

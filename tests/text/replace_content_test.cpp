@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "text/pattern.h"
 #include "text/text_case.h"
 
 namespace bv {

@@ -3,10 +3,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/ustring.h"
 #include "text/codepage.h"
 #include "text/handle_table.h"
 #include "text/text_case.h"
-#include "text/ustring.h"
 
 namespace bv {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/encoders_picture.h"
+#include "text/picture_kind.h"
 
 namespace bv {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "text/encoders_color.h"
-#include "text/encoders_picture.h"
-#include "text/encoders_version.h"
+#include "text/html_color.h"
+#include "text/picture_kind.h"
+#include "text/program_version.h"
 
 namespace bv {
 namespace {

@@ -1,4 +1,4 @@
-#include "text/encoders_version.h"
+#include "text/program_version.h"
 
 // The build passes the project's version; a build without one has no version text.
 #ifndef BV_PROGRAM_VERSION

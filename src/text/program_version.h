@@ -1,7 +1,7 @@
 // The program's version text (what start-up keeps as ProgramVersion).
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 
