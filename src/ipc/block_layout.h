@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::ipc {
 

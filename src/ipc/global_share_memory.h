@@ -14,8 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include "base/ustring.h"
 #include "ipc/block_layout.h"
-#include "text/ustring.h"
 
 namespace bv::ipc {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::ipc {
 

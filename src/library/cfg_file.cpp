@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/file_io.h"
 #include "library/script_path.h"
 #include "text/charset.h"
 #include "text/text_case.h"

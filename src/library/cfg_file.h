@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::library {
 

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
+#include "base/ustring.h"
 #include "text/hash_tables.h"
-#include "text/ustring.h"
 
 namespace bv::library {
 

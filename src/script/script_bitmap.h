@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/ascii_text.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

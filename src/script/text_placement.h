@@ -3,7 +3,7 @@
 // words found ignoring case, so "bottom-2" is two pixels above the bottom line).
 #pragma once
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/ustring.h"
+#include "base/ustring.h"
 
 namespace bv::ipc::testing {
 
