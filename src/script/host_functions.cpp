@@ -5,8 +5,14 @@
 
 #include "engine/convert.h"
 #include "script/call_args.h"
+#include "script/dll_exports.h"
+#include "script/http_class.h"
+#include "script/http_functions.h"
+#include "script/runjs.h"
 #include "script/runner.h"
+#include "script/runner_directory.h"
 #include "script/script_container.h"
+#include "script/scripter_class.h"
 #include "script/unit_files.h"
 
 namespace bv {
@@ -72,6 +78,7 @@ Value RunThread(HostCall& call, TDoScript& runner) {
       runner.OnCreateThread ? runner.OnCreateThread(pathOrText, name, self, onOver, onStart)
                             : TDoScript::Create(pathOrText, self, onOver, onStart, name);
   if (!child) return Value();
+  RememberRunner(child);
   const UString key = name.empty() ? AsciiToText(std::to_string(child->Id())) : name;
   runner.AddChild(key, child);
   child->OnIncludePath = runner.OnIncludePath;
@@ -160,10 +167,13 @@ constexpr FunctionRow<TDoScript> kRunnerFunctions[] = {
 void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
   // The host classes; their members come with the class library.
   script.AddClass(u"TInfo", u"TObject");
-  script.AddClass(u"ThttpGet", u"TObject");
-  script.AddClass(u"TDoScripter", u"TObject");
+  RegisterHttpClass(runner, script);
+  RegisterScripterClass(runner, script);
   script.AddClass(u"TRegExp", u"TObject");
   script.AddFunctions(kRunnerFunctions, runner);
+  script.AddFunctions(kHttpFunctions, runner);
+  script.AddFunctions(kScriptEngineFunctions, runner);
+  script.AddFunctions(kLibraryExportFunctions, runner);
 }
 
 }  // namespace
