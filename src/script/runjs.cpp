@@ -8,8 +8,8 @@
 #include "script/runner.h"
 
 // Exported by JavaScriptCore but kept out of its public headers: the watchdog that lets a
-// script looping for ever be ended. The callback runs each time the limit has passed; false
-// re-arms it for the same time.
+// script looping for ever be ended. The callback runs once the limit has passed; true ends the
+// script, and a callback that lets it go on sets the limit again to be asked again.
 extern "C" {
 typedef bool (*JSShouldTerminateCallback)(JSContextRef ctx, void* context);
 JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
@@ -53,9 +53,12 @@ struct ContextRelease {
   void operator()(JSGlobalContextRef context) const { JSGlobalContextRelease(context); }
 };
 
-bool ShouldTerminate(JSContextRef, void* stop) {
+bool ShouldTerminate(JSContextRef context, void* stop) {
   const auto& stopRequested = *static_cast<const std::function<bool()>*>(stop);
-  return stopRequested && stopRequested();
+  if (stopRequested && stopRequested()) return true;
+  JSContextGroupSetExecutionTimeLimit(JSContextGetGroup(context), kStopPollSeconds, ShouldTerminate,
+                                      stop);
+  return false;
 }
 
 Value RunJs(HostCall& call, TDoScript& runner) {
