@@ -8,6 +8,7 @@
 #include "script/dll_exports.h"
 #include "script/http_class.h"
 #include "script/http_functions.h"
+#include "script/plugin_hook.h"
 #include "script/runjs.h"
 #include "script/runner.h"
 #include "script/runner_directory.h"
@@ -174,6 +175,7 @@ void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script)
   script.AddFunctions(kHttpFunctions, runner);
   script.AddFunctions(kScriptEngineFunctions, runner);
   script.AddFunctions(kLibraryExportFunctions, runner);
+  RegisterPluginHook(runner, script);
 }
 
 }  // namespace
