@@ -5,15 +5,20 @@
 
 #include "engine/convert.h"
 #include "script/call_args.h"
+#include "script/dialog_functions.h"
 #include "script/dll_exports.h"
 #include "script/http_class.h"
 #include "script/http_functions.h"
+#include "script/info_class.h"
+#include "script/message_constants.h"
 #include "script/plugin_hook.h"
+#include "script/regexp_class.h"
 #include "script/runjs.h"
 #include "script/runner.h"
 #include "script/runner_directory.h"
 #include "script/script_container.h"
 #include "script/scripter_class.h"
+#include "script/text_functions.h"
 #include "script/unit_files.h"
 
 namespace bv {
@@ -166,13 +171,18 @@ constexpr FunctionRow<TDoScript> kRunnerFunctions[] = {
 };
 
 void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
-  // The host classes; their members come with the class library.
-  script.AddClass(u"TInfo", u"TObject");
+  RegisterMessageConstants(script);
+  RegisterInfoClass(runner, script);
+  RegisterInfoFunctions(runner, script);
   RegisterHttpClass(runner, script);
   RegisterScripterClass(runner, script);
-  script.AddClass(u"TRegExp", u"TObject");
+  RegisterRegExpClass(runner, script);
+  RegisterRegExpFunctions(runner, script);
+  // The functions (the order of registration is not visible to scripts: every name differs).
   script.AddFunctions(kRunnerFunctions, runner);
+  RegisterDialogFunctions(runner, script);
   script.AddFunctions(kHttpFunctions, runner);
+  RegisterTextFunctions(runner, script);
   script.AddFunctions(kScriptEngineFunctions, runner);
   script.AddFunctions(kLibraryExportFunctions, runner);
   RegisterPluginHook(runner, script);

@@ -65,7 +65,7 @@ TDoScript::TDoScript(UStringView callBackOnOver, UStringView callBackOnStart,
       CallBackOnStart(callBackOnStart),
       CallBackOnOver(callBackOnOver),
       interpreter_(std::make_unique<script::Interpreter>()),
-      request_(std::make_shared<TStringHash>()),
+      request_(std::make_shared<TInfo>()),
       parent_(parent) {
   id_ = HandleTable::Instance().Add(this);
   // The client is replaced by NewHttp: its number stands for the thread's current client.
