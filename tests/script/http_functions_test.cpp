@@ -85,19 +85,23 @@ TEST_F(HostHttp, DownloadsCacheSweepAndAFreshClient) {
           "var a = httpget('@/page?size=100', 'CHECK', ':pages', 3600);\r\n"
           "var b = httpget('@/page?size=100', 'CHECK', ':pages', 3600);\r\n"
           "echo((a == b) + '|' + (a.length));\r\n"
+          "_Get.ClearLastCache();\r\n"  // the entry just read is gone: the next one fetches
+          "httpget('@/page?size=100', 'CHECK', ':pages', 3600);\r\n"
+          "echo(_Get.ContentEncoding + '|' + _Get.ContentLanguage);\r\n"
           "deletecache('$DIR/cache/pages', 0);\r\n"
           "_Get.UserAgent = 'Mine'; _Get.RequestHead['X-Extra'] = '1';\r\n"
           "cleardowncache();\r\n"
           "echo(httpget('@/echo'));\r\n");
   EXPECT_TRUE(o.errors.empty()) << testing::ErrorsOf(o);
-  ASSERT_EQ(o.output.size(), 4u);
+  ASSERT_EQ(o.output.size(), 5u);
   EXPECT_EQ(o.output[0], u"300000");
   EXPECT_EQ(o.output[1], u"|");
   EXPECT_EQ(o.output[2], u"True|100");  // no byte range left over from the download
-  EXPECT_FALSE(Has(o.output[3], u"X-Extra"));
-  EXPECT_FALSE(Has(o.output[3], u"Mine"));
+  EXPECT_EQ(o.output[3], u"gzip|");
+  EXPECT_FALSE(Has(o.output[4], u"X-Extra"));
+  EXPECT_FALSE(Has(o.output[4], u"Mine"));
   EXPECT_EQ(fs::file_size(dir_ / "got" / "big.bin"), 300000u);
-  EXPECT_EQ(server_.CountRequests("/page"), 1);  // the second came from the cache
+  EXPECT_EQ(server_.CountRequests("/page"), 2);  // one from the cache, one after ClearLastCache
   EXPECT_TRUE(fs::is_empty(dir_ / "cache" / "pages"));
 }
 
