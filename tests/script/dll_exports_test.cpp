@@ -69,6 +69,63 @@ std::string PeImage(const std::vector<std::string>& names) {
   return image;
 }
 
+// A minimal ELF image: a null section, .dynsym and .dynstr, with these symbols after the null one:
+// a defined global function, an undefined one (an import) and a defined object.
+std::string ElfImage(bool is64, bool bigEndian) {
+  auto put = [bigEndian](std::string& image, size_t at, uint64_t value, unsigned width) {
+    if (image.size() < at + width) image.resize(at + width, '\0');
+    for (unsigned i = 0; i < width; ++i)
+      image[at + (bigEndian ? width - 1 - i : i)] = static_cast<char>(value >> (8 * i));
+  };
+  const std::string strings = std::string("\0f_one\0g_import\0d_object\0", 26);
+  const unsigned word = is64 ? 8 : 4, symbolSize = is64 ? 24 : 16, sectionSize = is64 ? 64 : 40;
+  const size_t header = is64 ? 64 : 52;
+  const size_t symbols = header, stringsAt = symbols + 4 * symbolSize;
+  const size_t sections = stringsAt + strings.size();
+  std::string image(sections + 3 * sectionSize, '\0');
+  std::memcpy(image.data(),
+              "\x7F"
+              "ELF",
+              4);
+  image[4] = is64 ? 2 : 1;
+  image[5] = bigEndian ? 2 : 1;
+  image[6] = 1;
+  put(image, is64 ? 0x28 : 0x20, sections, word);
+  put(image, is64 ? 0x3A : 0x2E, sectionSize, 2);
+  put(image, is64 ? 0x3C : 0x30, 3, 2);
+  const struct {
+    uint32_t name;
+    uint8_t info;
+    uint16_t section;
+  } entries[] = {{1, 0x12, 1}, {7, 0x12, 0}, {16, 0x11, 1}};  // global func, import, object
+  for (size_t i = 0; i < 3; ++i) {
+    const size_t at = symbols + (i + 1) * symbolSize;
+    put(image, at, entries[i].name, 4);
+    put(image, at + (is64 ? 4 : 12), entries[i].info, 1);
+    put(image, at + (is64 ? 6 : 14), entries[i].section, 2);
+  }
+  std::memcpy(&image[stringsAt], strings.data(), strings.size());
+  auto section = [&](size_t i, uint64_t type, uint64_t offset, uint64_t size, uint64_t link,
+                     uint64_t entry) {
+    const size_t at = sections + i * sectionSize;
+    put(image, at + 4, type, 4);
+    put(image, at + (is64 ? 0x18 : 0x10), offset, word);
+    put(image, at + (is64 ? 0x20 : 0x14), size, word);
+    put(image, at + (is64 ? 0x28 : 0x18), link, 4);
+    put(image, at + (is64 ? 0x38 : 0x24), entry, word);
+  };
+  section(1, 11, symbols, 4 * symbolSize, 2, symbolSize);  // .dynsym, strings in section 2
+  section(2, 3, stringsAt, strings.size(), 0, 0);          // .dynstr
+  return image;
+}
+
+TEST(DllExports, ElfWordSizesAndByteOrders) {
+  for (bool is64 : {false, true})
+    for (bool bigEndian : {false, true})
+      EXPECT_EQ(ExportNames(ElfImage(is64, bigEndian)), std::vector<std::string>{"f_one"})
+          << is64 << bigEndian;
+}
+
 TEST(DllExports, ElfSharedObject) {
   const std::string path = CurlLibraryPath();
   ASSERT_FALSE(path.empty());
