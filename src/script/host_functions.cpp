@@ -7,10 +7,12 @@
 #include "script/call_args.h"
 #include "script/dialog_functions.h"
 #include "script/dll_exports.h"
+#include "script/file_functions.h"
 #include "script/http_class.h"
 #include "script/http_functions.h"
 #include "script/info_class.h"
 #include "script/message_constants.h"
+#include "script/picture_functions.h"
 #include "script/plugin_hook.h"
 #include "script/regexp_class.h"
 #include "script/runjs.h"
@@ -178,6 +180,8 @@ void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script)
   RegisterScripterClass(runner, script);
   RegisterRegExpClass(runner, script);
   RegisterRegExpFunctions(runner, script);
+  RegisterPictureFunctions(runner, script);
+  RegisterFileFunctions(runner, script);
   // The functions (the order of registration is not visible to scripts: every name differs).
   script.AddFunctions(kRunnerFunctions, runner);
   RegisterDialogFunctions(runner, script);

@@ -1,8 +1,11 @@
 #include "app/terminal_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
+
+#include "cli_harness.h"
 
 namespace bv {
 namespace {
@@ -37,6 +40,15 @@ TEST(TerminalDialogs, InputKeepsTheInitialValueOnEmptyAndCancelsAtTheEnd) {
   EXPECT_EQ(dialogs.Input(u"", u"Name", u"d"), std::optional<std::u16string>(u"d"));
   EXPECT_EQ(dialogs.Input(u"", u"Name", u"d"), std::nullopt);
   EXPECT_EQ(prompts.str().substr(0, 20), "Title\nName [d]: Name");
+}
+
+TEST(TerminalDialogs, WithoutATerminalTheRunnerTakesTheDefaults) {
+  if (isatty(STDIN_FILENO)) GTEST_SKIP() << "standard input is a terminal";
+  const testing::CliResult r =
+      testing::Cli({"-e", "echo(alert('x', MTWarning, MBYesNo) + '|' + input('t', 'p', 'd'));"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "6|d\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -12,19 +12,21 @@ using Lines = std::vector<UString>;
 
 TEST(TextFunctions, RegexFunctionsAndNulls) {
   auto run = RunJs(
-      uR"(
+      uR"js(
     echo(regmatch('ab12', '\\d+') + '|' + regmatch('ab12', '\\d+', 0) + '|' +
          regmatch('ab12', 'abc', 0) + '|' + regmatch('x', '(?<n>x)', 'n') + '|' +
          regmatch('x', '(?<n>x)', true) + '|' + regmatch('AB', '/ab/i', '0'));
     echo(regmatchs('ab12', '/z/i||(\\d)(\\d)', 2) + '|' + regreplace('a1b22', '\\d+', '#') + '|' +
          regreplaces('abc', 'a||1||c') + '|[' + regreplace(null, 'a', 'b') + ']');
     echo(html2txt('<p>one</p><p>two &amp; three</p>', 1));
-  )");
+    echo(MatchURL('<a data-id="4711">', 'http://s/a/1.html', '/b/{data-id="(\\d+)"}.html'));
+  )js");
   EXPECT_TRUE(run.errors.empty()) << TextToUtf8(run.errors.empty() ? u"" : run.errors[0]);
-  ASSERT_EQ(run.output.size(), 3u);
+  ASSERT_EQ(run.output.size(), 4u);
   EXPECT_EQ(run.output[0], u"\\d+|12||x||AB");
   EXPECT_EQ(run.output[1], u"2|a#b#|1b|[]");
   EXPECT_NE(run.output[2].find(u"two & three"), UString::npos) << TextToUtf8(run.output[2]);
+  EXPECT_EQ(run.output[3], u"http://s/b/4711.html");
 }
 
 TEST(TextFunctions, EngineErrorsAreReportedAndStopTheScript) {
@@ -35,6 +37,7 @@ TEST(TextFunctions, EngineErrorsAreReportedAndStopTheScript) {
       {u"regreplace('abc', '(reg)(', 'x')", u"check it regex:(reg)(;"},
       {u"regreplaces('abc', '(reg)[||x')", u"check it regex:(reg)[||x;"},
       {u"regpick('cb', 'abc', '(')", u"check it regex:(;"},
+      {u"MatchURL('abc', 'http://s/', '{(\\\\d+}')", u"check it regex:{(\\d+};"},
       {u"regpick('missing', 'abc', 'b')",
        u"cant find callback\uff1amissing\uff0cPlease Check again."},
       {u"splitcallback('missing', 'abc')",
