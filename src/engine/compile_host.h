@@ -35,6 +35,13 @@ class CompileHost {
   virtual bool DeclareScriptGlobal(std::u16string_view name) = 0;
   // The source text of a unit the script imports; nothing when there is none.
   virtual std::optional<std::u16string> UnitText(const std::u16string& unitName) = 0;
+  // A call "name.member(...)" whose name nothing declares: the host function that takes such
+  // calls under the dotted upper-case name (with `argCount` variant parameters), or nullptr.
+  virtual const HostFunction* DottedFunction(const std::u16string& upperDotted, size_t argCount) {
+    (void)upperDotted;
+    (void)argCount;
+    return nullptr;
+  }
 
  protected:
   ~CompileHost() = default;

@@ -679,6 +679,8 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
   }
   auto& member = static_cast<MemberExpr&>(*e.callee);
   std::u16string upper = UpperName(member.name);
+  if (const HostFunction* dotted = DottedCall(member, e.args.size(), e.pos))
+    return CallHost(e.pos, *dotted, e.args);
   if (member.object->kind == ExprKind::Name) {
     if (const HostClass* cls = ClassNamed(static_cast<NameExpr&>(*member.object).name)) {
       Resolved r = Resolve(static_cast<NameExpr&>(*member.object).name, e.pos);
@@ -696,7 +698,18 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
                                           CompileArguments(e.args, all));
 }
 
+const HostFunction* Compiler::DottedCall(MemberExpr& e, size_t argCount, SourcePos pos) {
+  if (e.object->kind != ExprKind::Name) return nullptr;
+  const std::u16string& name = static_cast<NameExpr&>(*e.object).name;
+  if (Resolve(name, pos).kind != Resolved::Kind::None) return nullptr;
+  return host_.DottedFunction(UpperName(name) + u"." + UpperName(e.name), argCount);
+}
+
 ExprNodePtr Compiler::CompileMember(MemberExpr& e) {
+  if (const HostFunction* dotted = DottedCall(e, 0, e.pos)) {
+    std::vector<ExprPtr> noArgs;
+    return CallHost(e.pos, *dotted, noArgs);
+  }
   std::u16string upper = UpperName(e.name);
   if (e.object->kind == ExprKind::Name) {
     Resolved r = Resolve(static_cast<NameExpr&>(*e.object).name, e.pos);

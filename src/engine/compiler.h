@@ -100,6 +100,8 @@ class Compiler {
   ExprNodePtr CompileAssign(ast::AssignExpr& e);
   ExprNodePtr CompileIncDec(ast::IncDecExpr& e);
   ExprNodePtr CompileCall(ast::CallExpr& e);
+  // A call of "name.member" where nothing declares name: the host's dotted function, if any.
+  const HostFunction* DottedCall(ast::MemberExpr& e, size_t argCount, SourcePos pos);
   ExprNodePtr CompileMember(ast::MemberExpr& e);
   ExprNodePtr CompileIndex(ast::IndexExpr& e);
   ExprNodePtr CompileNew(ast::NewExpr& e);

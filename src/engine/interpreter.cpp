@@ -151,6 +151,38 @@ HostClass& Interpreter::AddClass(std::u16string_view name, std::u16string_view a
   return *slot;
 }
 
+void Interpreter::SetDottedCallHandler(HostCallback handler) {
+  std::unique_lock lock(mutex_);
+  dottedHandler_ = std::move(handler);
+}
+
+const HostFunction* Interpreter::DottedFunction(const std::u16string& upperDotted,
+                                                size_t argCount) {
+  HostCallback handler;
+  for (const Interpreter* i = this; i && !handler; i = i->parent_) {
+    std::shared_lock lock(i->mutex_);
+    handler = i->dottedHandler_;
+  }
+  if (!handler) return nullptr;
+  const std::u16string key = upperDotted + u"/" + FormatInt(static_cast<int64_t>(argCount));
+  std::unique_lock lock(mutex_);
+  std::unique_ptr<HostFunction>& fn = dottedFunctions_[key];
+  if (!fn) {
+    // Any arguments, as variants; the name is the dotted one, which no declaration could spell.
+    std::u16string declaration = u"function dotted(";
+    for (size_t i = 0; i < argCount; ++i)
+      declaration += (i ? u";a" : u"a") + FormatInt(static_cast<int64_t>(i)) + u":variant";
+    declaration += u"):variant;";
+    fn = std::make_unique<HostFunction>();
+    fn->decl = ParseDeclaration(declaration);
+    fn->decl.name = upperDotted;
+    fn->upperName = upperDotted;
+    fn->required = argCount;
+    fn->callback = std::move(handler);
+  }
+  return fn.get();
+}
+
 void Interpreter::AddType(std::u16string_view name, std::u16string_view baseType) {
   std::unique_lock lock(mutex_);
   types_[UpperName(name)] = std::u16string(baseType);

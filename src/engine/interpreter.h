@@ -72,6 +72,10 @@ class Interpreter : private CompileHost {
     }
   }
   HostClass& AddClass(std::u16string_view name, std::u16string_view ancestor);
+  // Calls "name.member(...)" of names that nothing declares go to `handler` (HostCall::name is
+  // "NAME.MEMBER"), here and in the scripts that have this one as parent; without a handler
+  // they are undeclared identifiers.
+  void SetDottedCallHandler(HostCallback handler);
   void AddType(std::u16string_view name, std::u16string_view baseType);
   const HostClass* FindClass(std::u16string_view name) const;  // here, then the parents
   const HostFunction* FindFunction(std::u16string_view name) const;
@@ -169,6 +173,7 @@ class Interpreter : private CompileHost {
   // CompileHost: what the compiler may ask of this script.
   bool DeclareScriptGlobal(std::u16string_view name) override;
   std::optional<std::u16string> UnitText(const std::u16string& unitName) override;
+  const HostFunction* DottedFunction(const std::u16string& upperDotted, size_t argCount) override;
   void RecordError(std::u16string message);
   ExecContext& EnterContext(std::unique_ptr<ExecContext>& owned);
   void BindFunction(std::u16string_view declaration, HostCallback callback);
@@ -187,6 +192,9 @@ class Interpreter : private CompileHost {
   std::unordered_map<std::u16string, std::unique_ptr<HostFunction>> functions_;
   std::unordered_map<std::u16string, std::unique_ptr<HostClass>> classes_;
   std::unordered_map<std::u16string, std::u16string> types_;
+  HostCallback dottedHandler_;
+  // The functions made for dotted calls, by name and argument count.
+  std::unordered_map<std::u16string, std::unique_ptr<HostFunction>> dottedFunctions_;
 
   bool HasOwnItem(const std::u16string& upper) const;
 

@@ -37,6 +37,11 @@ std::int64_t THttpThread::DownloadFile(UStringView url, UStringView saveFile, bo
   const fs::path tmp = WithSuffix(target, ".tmp");
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  // The client stays the thread's: a byte range left on it would cut the next page request.
+  struct RangeReset {
+    THttpThread& thread;
+    ~RangeReset() { thread.Http().Request.RangeFirst = thread.Http().Request.RangeLast = -1; }
+  } rangeReset{*this};
 
   std::int64_t start = 0;
   std::int64_t savedTotal = 0;

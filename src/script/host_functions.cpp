@@ -6,13 +6,20 @@
 #include "engine/convert.h"
 #include "script/call_args.h"
 #include "script/dialog_functions.h"
+#include "script/dll_exports.h"
 #include "script/file_functions.h"
+#include "script/http_class.h"
+#include "script/http_functions.h"
 #include "script/info_class.h"
 #include "script/message_constants.h"
 #include "script/picture_functions.h"
+#include "script/plugin_hook.h"
 #include "script/regexp_class.h"
+#include "script/runjs.h"
 #include "script/runner.h"
+#include "script/runner_directory.h"
 #include "script/script_container.h"
+#include "script/scripter_class.h"
 #include "script/text_functions.h"
 #include "script/unit_files.h"
 
@@ -79,6 +86,7 @@ Value RunThread(HostCall& call, TDoScript& runner) {
       runner.OnCreateThread ? runner.OnCreateThread(pathOrText, name, self, onOver, onStart)
                             : TDoScript::Create(pathOrText, self, onOver, onStart, name);
   if (!child) return Value();
+  RememberRunner(child);
   const UString key = name.empty() ? AsciiToText(std::to_string(child->Id())) : name;
   runner.AddChild(key, child);
   child->OnIncludePath = runner.OnIncludePath;
@@ -168,15 +176,20 @@ void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script)
   RegisterMessageConstants(script);
   RegisterInfoClass(runner, script);
   RegisterInfoFunctions(runner, script);
-  script.AddClass(u"ThttpGet", u"TObject");
-  script.AddClass(u"TDoScripter", u"TObject");
+  RegisterHttpClass(runner, script);
+  RegisterScripterClass(runner, script);
   RegisterRegExpClass(runner, script);
   RegisterRegExpFunctions(runner, script);
   RegisterPictureFunctions(runner, script);
   RegisterFileFunctions(runner, script);
+  // The functions (the order of registration is not visible to scripts: every name differs).
   script.AddFunctions(kRunnerFunctions, runner);
   RegisterDialogFunctions(runner, script);
+  script.AddFunctions(kHttpFunctions, runner);
   RegisterTextFunctions(runner, script);
+  script.AddFunctions(kScriptEngineFunctions, runner);
+  script.AddFunctions(kLibraryExportFunctions, runner);
+  RegisterPluginHook(runner, script);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ UString PositionText(const UString& pos) {
 struct TDoScript::PendingCall {
   UString procedure;
   int32_t childId = 0;
+  std::function<void()> work;  // instead of a procedure: host work that needs the script idle
+  bool taken = false;
   bool done = false;
 };
 
@@ -66,6 +68,8 @@ TDoScript::TDoScript(UStringView callBackOnOver, UStringView callBackOnStart,
       request_(std::make_shared<TInfo>()),
       parent_(parent) {
   id_ = HandleTable::Instance().Add(this);
+  // The client is replaced by NewHttp: its number stands for the thread's current client.
+  httpHandle_ = ScopedHandle(static_cast<THttpThread*>(this));
   interpreter_->SetExtendedCharset(true);
   OnWork = [](int64_t) {};
   OnWorkBegin = [](int64_t) {};
@@ -188,6 +192,22 @@ void TDoScript::HoldUnstartedChild(const std::shared_ptr<TDoScript>& child) {
   unstartedChildren_.push_back(child);
 }
 
+void TDoScript::DetachChild(const TDoScript& child) {
+  std::shared_ptr<TDoScript> held;  // released after the lock: it may be the last owner
+  std::lock_guard lock(linksMutex_);
+  std::erase_if(children_, [&child](const auto& entry) {
+    auto live = entry.second.lock();
+    return !live || live.get() == &child;
+  });
+  for (auto it = unstartedChildren_.begin(); it != unstartedChildren_.end(); ++it) {
+    if (it->get() == &child) {
+      held = std::move(*it);
+      unstartedChildren_.erase(it);
+      break;
+    }
+  }
+}
+
 bool TDoScript::HasChildren() const {
   std::lock_guard lock(linksMutex_);
   return !children_.empty();
@@ -240,8 +260,11 @@ void TDoScript::RunPendingCallbacks() {
       if (calls_.empty()) return;
       call = calls_.front();
       calls_.pop_front();
+      call->taken = true;
     }
-    if (const script::ScriptFunction* fn = interpreter_->FindProcedure(call->procedure)) {
+    if (call->work) {
+      call->work();
+    } else if (const script::ScriptFunction* fn = interpreter_->FindProcedure(call->procedure)) {
       std::vector<Value> args{Value(call->childId)};
       try {
         interpreter_->Invoke(*fn, args);
@@ -252,6 +275,41 @@ void TDoScript::RunPendingCallbacks() {
     std::lock_guard lock(callsMutex_);
     call->done = true;
     callsSignal_.notify_all();
+  }
+}
+
+bool TDoScript::RunBesideScript(const std::function<void()>& work, TDoScript* caller) {
+  std::unique_lock lock(callsMutex_);
+  // The lock is held while the work runs at once, so the script cannot start meanwhile.
+  if (caller == this || !scriptActive_) {
+    work();
+    return true;
+  }
+  auto call = std::make_shared<PendingCall>();
+  call->work = work;
+  calls_.push_back(call);
+  interpreter_->RequestSafePoint();
+  for (;;) {
+    if (caller) {
+      // This runner may itself be waiting for a call into the caller's script.
+      lock.unlock();
+      caller->RunPendingCallbacks();
+      lock.lock();
+    }
+    if (call->done) return true;
+    // Once taken by the script's thread the work refers to this frame until it is done.
+    if (!call->taken) {
+      if (!scriptActive_) {
+        std::erase(calls_, call);
+        work();
+        return true;
+      }
+      if (caller && caller->Terminated()) {
+        std::erase(calls_, call);
+        return false;
+      }
+    }
+    callsSignal_.wait_for(lock, std::chrono::milliseconds(5));
   }
 }
 
@@ -384,7 +442,6 @@ void TDoScript::RunScript() {
   regExp_ = std::make_shared<TRegExp>();
   regExpHandle_ = ScopedHandle(regExp_.get());
   requestHandle_ = ScopedHandle(request_.get());
-  httpHandle_ = ScopedHandle(&Http());
   if (OnIncludePath) {
     std::vector<UString> dirs;
     OnIncludePath(dirs);
@@ -410,6 +467,7 @@ void TDoScript::RunScript() {
     {
       std::lock_guard lock(callsMutex_);
       acceptingCalls_ = true;
+      scriptActive_ = true;
     }
     if (in.HasError() || (!in.IsCompiled() && !in.Compile())) {
       ReportError(in, true);
@@ -425,6 +483,7 @@ void TDoScript::EndRunner() {
     // Children waiting for a call into this script are let go: it no longer runs.
     std::lock_guard lock(callsMutex_);
     acceptingCalls_ = false;
+    scriptActive_ = false;
     calls_.clear();
     callsSignal_.notify_all();
   }

@@ -76,6 +76,15 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   // Keeps a child that was made without starting it alive until it is started or this runner
   // ends (nothing else owns a runner before it runs).
   void HoldUnstartedChild(const std::shared_ptr<TDoScript>& child);
+  // Forgets a child: its entry (whatever its key) and the hold on it when it never started. The
+  // child itself is not touched; a running one still ends and frees itself.
+  void DetachChild(const TDoScript& child);
+
+  // Runs `work` where it cannot race with this runner's script: at once when the script is not
+  // running (or `caller` is this runner), else on this runner's thread at its next safe point,
+  // waiting meanwhile and running calls handed to `caller`. False when it could not run (this
+  // runner's script ended first, or `caller` was stopped while waiting).
+  bool RunBesideScript(const std::function<void()>& work, TDoScript* caller);
 
   // Gives `script` what this runner's own interpreter gets before compiling: the start
   // variables, the host's classes, functions and predefined objects, and OnRegister's additions.
@@ -155,6 +164,7 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   std::condition_variable callsSignal_;
   std::deque<std::shared_ptr<PendingCall>> calls_;
   bool acceptingCalls_ = false;
+  bool scriptActive_ = false;  // from compiling until the runner ends (even when stopped)
 
   mutable std::mutex endMutex_;
   std::condition_variable endSignal_;
