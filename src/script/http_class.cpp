@@ -4,11 +4,11 @@
 // transfers: at once while its script is not running, else on its thread between statements.
 #include "script/http_class.h"
 
+#include "base/ascii_text.h"
 #include "engine/convert.h"
 #include "script/runner.h"
 #include "script/runner_directory.h"
 #include "text/text_case.h"
-#include "text/url_common.h"
 
 namespace bv {
 

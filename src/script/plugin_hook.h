@@ -4,8 +4,8 @@
 // owner may write to, or a link, is not loaded.
 #pragma once
 
+#include "base/ustring.h"
 #include "engine/interpreter.h"
-#include "text/ustring.h"
 
 namespace bv {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <span>
 
+#include "base/ustring.h"
 #include "engine/function_rows.h"
-#include "text/ustring.h"
 
 namespace bv {
 

@@ -2,6 +2,7 @@
 // grammar and from child scripts; declared names keep their meaning.
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "engine/script_harness.h"
 
 namespace bv::script {
@@ -12,9 +13,9 @@ TEST(DottedCalls, ReachTheHandlerWithNameAndArguments) {
   EXPECT_EQ(h.Run("plug.go(1);"), "error 1:1: Undeclared identifier: 'plug'");
   std::string seen;
   h.interp.SetDottedCallHandler([&seen](HostCall& call) {
-    seen += U16ToUtf8(call.name) + "(" + std::to_string(call.count) + ")";
+    seen += TextToUtf8(call.name) + "(" + std::to_string(call.count) + ")";
     for (size_t i = 0; i < call.count; ++i)
-      seen += U16ToUtf8(ToText(call.Arg(i))) + ";";
+      seen += TextToUtf8(ToText(call.Arg(i))) + ";";
     return Value(u"r");
   });
   EXPECT_EQ(h.Run("echo(plug.Go(1, 'x')); Plug.go(); echo(plug.Name);"), "rr");
@@ -25,7 +26,7 @@ TEST(DottedCalls, ReachTheHandlerWithNameAndArguments) {
   EXPECT_EQ(seen, "");
   testing::ScriptHarness pascal;  // the js run above declared plug in its interpreter
   pascal.interp.SetDottedCallHandler([&seen](HostCall& call) {
-    seen += U16ToUtf8(call.name) + "(" + std::to_string(call.count) + ")";
+    seen += TextToUtf8(call.name) + "(" + std::to_string(call.count) + ")";
     return Value(u"p");
   });
   EXPECT_EQ(pascal.Run("#language pascal\nbegin plug.go(3); echo(plug.go); end."), "p");
