@@ -136,8 +136,8 @@ UString TBvDBConn::ExecRetry(UStringView sql) {
   return UString();
 }
 
-UString TBvDBConn::ExecBound(const UString& sql,
-                             const std::vector<std::optional<UString>>& values) {
+UString TBvDBConn::ExecBound(const UString& sql, const std::vector<std::optional<UString>>& values,
+                             int64_t* rowId) {
   std::lock_guard lock(mutex_);
   auto found = statements_.find(sql);
   if (found == statements_.end()) {
@@ -185,6 +185,7 @@ UString TBvDBConn::ExecBound(const UString& sql,
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   if (!error.empty()) EndFailedTransaction(wasOpen);
+  if (rowId && error.empty()) *rowId = sqlite3_last_insert_rowid(db_);
   return error;
 }
 

@@ -45,8 +45,10 @@ class TBvDBConn {
   // Statements that succeeded are not run again.
   UString ExecRetry(UStringView sql);
   // One statement whose "?" parameters take `values` as text (nullopt binds NULL), tried like
-  // ExecRetry; the prepared statement is kept for the next call with the same text.
-  UString ExecBound(const UString& sql, const std::vector<std::optional<UString>>& values);
+  // ExecRetry; the prepared statement is kept for the next call with the same text. `rowId`
+  // receives the row id it inserted (read under the same lock).
+  UString ExecBound(const UString& sql, const std::vector<std::optional<UString>>& values,
+                    int64_t* rowId = nullptr);
   // The whole result of the first statement of `sql`; throws ESQLiteError.
   std::shared_ptr<DSQLiteTable> Query(UStringView sql);
   // The result of a statement with text parameters.
