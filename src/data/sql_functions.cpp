@@ -321,7 +321,9 @@ void SetLastError(const HostCall& call, const UString& message) {
 }
 
 UString QuoteIdentifier(UStringView name) {
-  return u"\"" + StringReplaceAll(name, u"\"", u"\"\"") + u"\"";
+  // Grave accents: unlike double quotes, SQLite never reads them as a string literal when no
+  // column has the name.
+  return u"`" + StringReplaceAll(name, u"`", u"``") + u"`";
 }
 
 void RegisterSqlFunctions(TDoScript& runner, script::Interpreter& script) {

@@ -29,7 +29,7 @@ struct SqlSession {
 // Stores a caught error's text in the calling script's sql_last_error.
 void SetLastError(const script::HostCall& call, const UString& message);
 
-// A table or column name as an SQL identifier: in double quotes, inner ones doubled.
+// A table or column name as an SQL identifier: between grave accents, inner ones doubled.
 UString QuoteIdentifier(UStringView name);
 
 // The handlers, by the file that holds them.

@@ -144,7 +144,7 @@ TEST_F(DbManage, FailedStatementsAreNotRepeatedAndLeaveNoTransactionOpen) {
   EXPECT_NE(error.find(u"UNIQUE constraint failed"), UString::npos);
   EXPECT_EQ(Rows(*c, u"select * from t"), 1);
   // A text that opens a transaction and then fails: the transaction is rolled back.
-  EXPECT_NE(c->ExecRetry(u"begin; insert into t values(2); insert into nothing values(3);"), u"");
+  EXPECT_NE(c->ExecRetry(u"begin; insert into t values(2); insert into missing values(3);"), u"");
   EXPECT_FALSE(c->InTransaction());
   EXPECT_EQ(Rows(*c, u"select * from t"), 1);
   // Inside a transaction of the caller's, only the failed statement is undone.
