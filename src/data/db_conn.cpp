@@ -111,20 +111,22 @@ UString TBvDBConn::ExecRetry(UStringView sql) {
   const char16_t* rest = sql.data();
   const char16_t* end = sql.data() + sql.size();
   while (rest < end) {
-    sqlite3_stmt* raw = nullptr;
-    const void* tail = nullptr;
-    const UStringView piece(rest, static_cast<size_t>(end - rest));
-    const int rc = sqlite3_prepare16_v2(db_, piece.data(), Bytes(piece), &raw, &tail);
-    sqlite3_finalize(raw);
-    const char16_t* next = (rc == SQLITE_OK && tail) ? static_cast<const char16_t*>(tail) : end;
-    if (next <= rest) break;
-    const UStringView statement(rest, static_cast<size_t>(next - rest));
-    rest = next;
+    const char16_t* next = end;
     for (int attempt = 1;; ++attempt) {
+      sqlite3_stmt* raw = nullptr;
+      const void* tail = nullptr;
+      const UStringView piece(rest, static_cast<size_t>(end - rest));
+      const bool prepared =
+          sqlite3_prepare16_v2(db_, piece.data(), Bytes(piece), &raw, &tail) == SQLITE_OK;
+      SqliteStatement stmt(raw);
+      if (prepared) {
+        next = tail ? static_cast<const char16_t*>(tail) : end;
+        if (!stmt || StepToEnd(raw)) break;
+      }
       try {
-        RunStatements(statement);
-        break;
+        ThrowStatementError(db_, prepared ? SqlStep::kExecStatement : SqlStep::kExec, sql);
       } catch (const ESQLiteError& e) {
+        stmt = SqliteStatement();
         if (attempt >= kAttempts) {
           EndFailedTransaction(wasOpen);
           return e.Message();
@@ -132,6 +134,8 @@ UString TBvDBConn::ExecRetry(UStringView sql) {
         BackOff(e, attempt);
       }
     }
+    if (next <= rest) break;
+    rest = next;
   }
   return UString();
 }

@@ -43,9 +43,22 @@ bool NumberArgument(const Value& v, int64_t& number) {
   return ParseWhole(script::ToText(v), number);
 }
 
+// Bytes of the UTF-8 form, counted no further than `limit`.
+size_t Utf8Length(UStringView text, size_t limit) {
+  size_t bytes = 0;
+  for (char16_t c : text) {
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c < 0xE000) ? 2 : 3;
+    if (bytes >= limit) break;
+  }
+  return bytes;
+}
+
 bool FileExists(UStringView path) {
+  // Longer than any path the system opens: a statement, not a file (and no stat for it).
+  constexpr size_t kPathMax = 4096;
+  if (path.empty() || Utf8Length(path, kPathMax) >= kPathMax) return false;
   std::error_code ec;
-  return !path.empty() && path.find(u'\r') == UStringView::npos &&
+  return path.find(u'\r') == UStringView::npos &&
          std::filesystem::is_regular_file(TextToUtf8(path), ec);
 }
 
