@@ -8,6 +8,7 @@
 #include "text/app_path.h"
 #include "text/charset.h"
 #include "text/codepage.h"
+#include "text/handle_table.h"
 #include "text/url_common.h"
 #include "text/url_resolve.h"
 
@@ -43,6 +44,8 @@ TBvDBManage::~TBvDBManage() {
 }
 
 TBvDBManage& TBvDBManage::Instance() {
+  // The handle table must outlive the registry, whose connections leave it when closed at exit.
+  HandleTable::Instance();
   static TBvDBManage registry;
   return registry;
 }

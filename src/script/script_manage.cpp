@@ -82,6 +82,9 @@ TScriptManage::~TScriptManage() {
 }
 
 TScriptManage& TScriptManage::Instance() {
+  // What the registry's destructor uses must be destroyed after it.
+  GlobalLock();
+  Ui();
   static TScriptManage registry;
   return registry;
 }
