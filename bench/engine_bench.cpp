@@ -325,6 +325,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     // With --benchmark_repetitions the median is taken, otherwise the single run.
     for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
+        for (const auto& [name, counter] : r.counters)
+          counters_[r.run_name.str() + " " + name] = counter.value;
+      }
       if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str())) {
         times_[r.run_name.str()] = r.GetAdjustedCPUTime();
       } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
@@ -361,13 +365,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (parse > 0 && load > 0) {
       std::printf(
           "\n5,000-line pascal script: compile from source %.2f ms, from the intermediate "
-          "form %.2f ms (%.1fx faster)\n",
-          parse, load, parse / load);
+          "form %.2f ms (%.1fx faster); source %.0f characters, form %.0f (%.2f of the source)\n",
+          parse, load, parse / load, counters_["forms5000/load source chars"],
+          counters_["forms5000/load chars"],
+          counters_["forms5000/load chars"] / counters_["forms5000/load source chars"]);
     }
   }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
   std::set<std::string> medians_;
 };
 

@@ -116,10 +116,12 @@ inline void ParseSource5000(benchmark::State& state) {
 
 inline void LoadIntermediate5000(benchmark::State& state) {
   Interpreter interp;
-  interp.SetSource(LongPascalScript());
+  const std::u16string source = LongPascalScript();
+  interp.SetSource(source);
   std::u16string form;
   if (!interp.CompileToIntermediate(form)) throw std::runtime_error("no intermediate form");
   CompileEach(state, form);
+  state.counters["source chars"] = static_cast<double>(source.size());
 }
 
 inline void RegisterFormBenchmarks() {

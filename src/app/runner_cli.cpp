@@ -1,11 +1,13 @@
 #include "app/runner_cli.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "app/terminal_dialogs.h"
 #include "engine/size_limit.h"
 #include "platform/ui_thread.h"
 #include "script/host_functions.h"
@@ -198,6 +200,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   InstallNovelModule();
   HeadlessUiLoop loop;
   InstallUi(&loop);
+  // Dialogs prompt on the terminal; without one (a pipe, a file) they take their defaults.
+  TerminalDialogs dialogs(std::cin, err);
+  if (isatty(STDIN_FILENO)) InstallDialogs(&dialogs);
   const std::filesystem::path scriptPath =
       o.hasCode ? std::filesystem::path() : std::filesystem::absolute(o.script);
   std::shared_ptr<TDoScript> runner =
@@ -239,6 +244,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   std::signal(SIGINT, previous);
   if (!runner->HTMLOutput.empty()) out << TextToUtf8(runner->HTMLOutput);
   out.flush();
+  InstallDialogs(nullptr);
   InstallUi(nullptr);
   if (stopping) return kInterruptedStatus;
   return failed ? 1 : 0;

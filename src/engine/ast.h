@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/node_arena.h"
 #include "engine/script_error.h"
 #include "engine/value.h"
 
@@ -57,6 +58,8 @@ enum class LogicalOp { And, Or, Xor };  // Xor only with bitwiseOnNumbers
 struct Expr {
   Expr(ExprKind k, SourcePos p) : kind(k), pos(p) {}
   virtual ~Expr() = default;
+  static void* operator new(size_t size) { return AllocateNode(NodeFamily::Syntax, size); }
+  static void operator delete(void* node) { ReleaseNode(node); }
   ExprKind kind;
   SourcePos pos;
   int depth = 1;  // height of this subtree; the parser refuses trees that are too deep
@@ -173,6 +176,8 @@ enum class StmtKind {
 struct Stmt {
   Stmt(StmtKind k, SourcePos p) : kind(k), pos(p) {}
   virtual ~Stmt() = default;
+  static void* operator new(size_t size) { return AllocateNode(NodeFamily::Syntax, size); }
+  static void operator delete(void* node) { ReleaseNode(node); }
   StmtKind kind;
   SourcePos pos;
 };

@@ -1,12 +1,9 @@
 #include "engine/compiler.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
-#include "engine/front_end.h"
 #include "engine/names.h"
+#include "engine/source_reader.h"
 #include "engine/word_logic_nodes.h"
 
 namespace bv::script {
@@ -22,7 +19,8 @@ constexpr int kMaxImportDepth = 64;
 
 }  // namespace
 
-Compiler::Compiler(Interpreter& interp, Program& program) : interp_(interp), program_(program) {
+Compiler::Compiler(CompileHost& host, Program& program, CompileSettings settings)
+    : host_(host), program_(program), settings_(std::move(settings)) {
   top_.top = true;
 }
 
@@ -35,15 +33,17 @@ void Compiler::Fail(const std::u16string& message, SourcePos pos) const {
 // ---------------------------------------------------------------- declarations
 
 void Compiler::DeclareName(const std::u16string& name, bool isConst, Scope& scope, SourcePos pos) {
-  std::u16string upper = UpperName(name);
   if (scope.top) {
-    Interpreter::Global* existing = interp_.FindGlobal(upper);
-    if (existing && existing->isConst) Fail(u"Cannot redeclare constant '" + name + u"'", pos);
-    interp_.DeclareGlobal(name, u"", false);
-  } else if (!scope.locals.count(upper)) {
-    scope.locals[upper] = scope.slotCount++;
+    if (!host_.DeclareScriptGlobal(name)) Fail(u"Cannot redeclare constant '" + name + u"'", pos);
+    if (isConst) scope.constants.insert(UpperName(name));
+    return;
   }
-  if (isConst) scope.constants.insert(upper);
+  Local* local = scope.FindLocal(name);
+  if (!local) {
+    scope.AddLocal(UpperName(name));
+    local = &scope.locals.back();
+  }
+  if (isConst) local->isConst = true;
 }
 
 ScriptFunction* Compiler::DeclareFunction(FunctionStmt& f, Scope& scope) {
@@ -53,7 +53,6 @@ ScriptFunction* Compiler::DeclareFunction(FunctionStmt& f, Scope& scope) {
   fn->paramCount = static_cast<int>(f.params.size());
   fn->isProcedure = f.isProcedure;
   fn->pos = f.pos;
-  fn->owner = &interp_;
   for (auto& p : f.params)
     fn->byRef.push_back(p.byRef);
   fn->defaults.resize(f.params.size());
@@ -127,6 +126,16 @@ void Compiler::DeclareStatement(Stmt& s, Scope& scope) {
 }
 
 void Compiler::DeclareBody(std::vector<StmtPtr>& body, Scope& scope) {
+  // A script of many routines would otherwise rehash the tables of routines again and again.
+  size_t routines = 0;
+  for (const auto& s : body)
+    routines += s->kind == StmtKind::Function;
+  if (routines > 1) {
+    scope.functions.reserve(scope.functions.size() + routines);
+    declared_.reserve(declared_.size() + routines);
+    functionOuter_.reserve(functionOuter_.size() + routines);
+    if (scope.top) program_.topFunctions.reserve(program_.topFunctions.size() + routines);
+  }
   for (auto& s : body)
     DeclareStatement(*s, scope);
 }
@@ -135,51 +144,23 @@ Compiler::ImportedUnit* Compiler::LoadUnit(const std::u16string& name, SourcePos
   std::u16string key = UpperName(name);
   if (imports_.count(key)) return nullptr;  // already part of the script
   if (++importDepth_ > kMaxImportDepth) Fail(u"Units are nested too deeply", pos);
-  std::u16string text;
-  bool found = false;
   if (ast::Unit* ready = Preloaded(key)) {
     return AdoptUnit(name, key, std::move(*ready));
   }
-  if (interp_.unitLoader_) {
-    std::optional<std::u16string> loaded = interp_.unitLoader_(name);
-    found = loaded.has_value();
-    if (found) text = std::move(*loaded);
-  } else {
-    std::vector<std::u16string> candidates{name};
-    for (const auto& dir : interp_.includePaths_) {
-      std::u16string d = dir;
-      if (!d.empty() && d.back() != '/' && d.back() != '\\') d.push_back('/');
-      candidates.push_back(d + name);
-    }
-    for (const auto& c : candidates) {
-      std::ifstream in(std::filesystem::path(U16ToUtf8(c)), std::ios::binary);
-      if (!in) continue;
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      text = Utf8ToU16(bytes);
-      if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-      found = true;
-      break;
-    }
-  }
-  if (!found) Fail(u"Unit not found: '" + name + u"'", pos);
+  std::optional<std::u16string> text = host_.UnitText(name);
+  if (!text) Fail(u"Unit not found: '" + name + u"'", pos);
   if (program_.unitNames.size() >= 0xFFFF) Fail(u"Too many units", pos);
   auto unit = std::make_unique<ImportedUnit>();
   unit->index = static_cast<uint16_t>(program_.unitNames.size());
   program_.unitNames.push_back(name);
-  interp_.unitNames_ = program_.unitNames;
   ImportedUnit* raw = unit.get();
   imports_[key] = std::move(unit);
   // Without a "#language" line of its own, a unit is read in the grammar of its includer.
-  std::u16string language = grammar_;
-  std::u16string body = StripLanguageLine(text, language);
-  const FrontEnd* fe = FindFrontEnd(language);
-  if (!fe) Fail(u"Unknown language: '" + language + u"'", pos);
   ParseOptions options;
   options.unit = raw->index;
-  options.extendedCharset = interp_.extendedCharset_;
-  raw->unit = fe->Parse(body, options);
+  options.extendedCharset = settings_.extendedCharset;
+  raw->unit = ParseSourceText(*text, grammar_, options, pos);
   raw->unit.name = name;
-  raw->unit.grammar = std::u16string(fe->Name());
   DeclareUnitBody(raw->unit);
   --importDepth_;
   return raw;
@@ -206,7 +187,6 @@ Compiler::ImportedUnit* Compiler::AdoptUnit(const std::u16string& name, const st
   auto unit = std::make_unique<ImportedUnit>();
   unit->index = static_cast<uint16_t>(program_.unitNames.size());
   program_.unitNames.push_back(name);
-  interp_.unitNames_ = program_.unitNames;
   ImportedUnit* raw = unit.get();
   imports_[key] = std::move(unit);
   raw->unit = std::move(parsed);
@@ -227,10 +207,9 @@ std::vector<const ast::Unit*> Compiler::ImportedUnits() const {
 // ---------------------------------------------------------------- functions and units
 
 void Compiler::CompileMain(Unit& unit) {
-  grammar_ = unit.grammar.empty() ? interp_.language_ : unit.grammar;
+  grammar_ = unit.grammar.empty() ? settings_.language : unit.grammar;
   program_.grammar = grammar_;
   program_.unitNames.push_back(unit.name);
-  interp_.unitNames_ = program_.unitNames;
   scope_ = &top_;
   DeclareBody(unit.body, top_);
   program_.main = CompileBody(unit.body, SourcePos{1, 1, 0});
@@ -243,10 +222,10 @@ void Compiler::CompileFunction(FunctionStmt& f) {
   scope.outer = functionOuter_.at(fn);
   Scope* saved = scope_;
   scope_ = &scope;
+  scope.locals.reserve(f.params.size() + 8);
   for (auto& p : f.params) {
-    std::u16string upper = UpperName(p.name);
-    if (scope.locals.count(upper)) Fail(u"Duplicate parameter '" + p.name + u"'", f.pos);
-    scope.locals[upper] = scope.slotCount++;
+    if (scope.FindLocal(p.name)) Fail(u"Duplicate parameter '" + p.name + u"'", f.pos);
+    scope.AddLocal(UpperName(p.name));
   }
   DeclareBody(f.body->body, scope);
   for (size_t i = 0; i < f.params.size(); ++i) {
@@ -261,6 +240,7 @@ void Compiler::CompileFunction(FunctionStmt& f) {
 
 std::unique_ptr<BlockNode> Compiler::CompileBody(std::vector<StmtPtr>& body, SourcePos pos) {
   auto block = std::make_unique<BlockNode>(pos);
+  block->Reserve(body.size());
   for (auto& s : body) {
     if (auto node = CompileStatement(*s)) block->Add(std::move(node));
   }
@@ -426,41 +406,48 @@ StmtNodePtr Compiler::CompileTry(TryStmt& s) {
 // ---------------------------------------------------------------- names
 
 Compiler::Resolved Compiler::Resolve(const std::u16string& name, SourcePos pos) {
-  std::u16string upper = UpperName(name);
+  // Most names are locals, found without making the upper-case name.
+  bool upperMade = false;
+  auto upper = [&]() -> const std::u16string& {
+    if (!upperMade) UpperNameInto(name, upper_);
+    upperMade = true;
+    return upper_;
+  };
   Resolved r;
   for (Scope* s = scope_; s; s = s->outer) {
     if (!s->top) {
-      auto it = s->locals.find(upper);
-      if (it != s->locals.end()) {
+      if (const Local* local = s->FindLocal(name)) {
         if (s != scope_) {
           Fail(u"Cannot use '" + name + u"' of an enclosing function: closures are not supported",
                pos);
         }
         r.kind = Resolved::Kind::Local;
-        r.slot = it->second;
-        r.isConst = s->constants.count(upper) > 0;
+        r.slot = local->slot;
+        r.isConst = local->isConst;
         return r;
       }
     }
-    auto fit = s->functions.find(upper);
-    if (fit != s->functions.end()) {
-      r.kind = Resolved::Kind::Symbol;
-      r.symbol.kind = Symbol::Kind::ScriptFunction;
-      r.symbol.script = fit->second;
-      return r;
+    if (!s->functions.empty()) {
+      auto fit = s->functions.find(upper());
+      if (fit != s->functions.end()) {
+        r.kind = Resolved::Kind::Symbol;
+        r.symbol.kind = Symbol::Kind::ScriptFunction;
+        r.symbol.script = fit->second;
+        return r;
+      }
     }
     if (s->top) break;
   }
-  r.symbol = interp_.Lookup(upper);
+  r.symbol = host_.Lookup(upper());
   if (r.symbol.kind != Symbol::Kind::None) {
     r.kind = Resolved::Kind::Symbol;
-    r.isConst = top_.constants.count(upper) > 0;
+    r.isConst = top_.constants.count(upper()) > 0;
   }
   return r;
 }
 
 const HostClass* Compiler::ClassNamed(const std::u16string& name) const {
-  Symbol s = interp_.Lookup(UpperName(name));
+  Symbol s = host_.Lookup(UpperName(name));
   return s.kind == Symbol::Kind::Class ? s.cls : nullptr;
 }
 
@@ -591,24 +578,28 @@ ExprNodePtr Compiler::CompileName(NameExpr& e) {
 }
 
 ExprNodePtr Compiler::CompileBinary(BinaryExpr& e) {
-  // Walk the left spine without recursion.
-  std::vector<BinaryExpr*> spine;
+  // Walk the left spine without recursion, onto a stack that nested chains share (below them
+  // it stays as it was), so that the common short chain allocates nothing.
+  const size_t base = spine_.size();
   Expr* cur = &e;
   while (cur->kind == ExprKind::Binary) {
-    spine.push_back(static_cast<BinaryExpr*>(cur));
+    spine_.push_back(static_cast<BinaryExpr*>(cur));
     cur = static_cast<BinaryExpr*>(cur)->left.get();
   }
   ExprNodePtr acc = CompileExpr(*cur);
-  if (spine.size() >= kChainThreshold) {
+  if (spine_.size() - base >= kChainThreshold) {
     auto chain = std::make_unique<ChainNode>(e.pos, std::move(acc));
-    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-      chain->Append((*it)->op, CompileExpr(*(*it)->right));
+    for (size_t i = spine_.size(); i-- > base;) {
+      chain->Append(spine_[i]->op, CompileExpr(*spine_[i]->right));
     }
+    spine_.resize(base);
     return chain;
   }
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    acc = MakeBinary((*it)->pos, (*it)->op, std::move(acc), CompileExpr(*(*it)->right));
+  for (size_t i = spine_.size(); i-- > base;) {
+    BinaryExpr& link = *spine_[i];
+    acc = MakeBinary(link.pos, link.op, std::move(acc), CompileExpr(*link.right));
   }
+  spine_.resize(base);
   return acc;
 }
 

@@ -1,6 +1,7 @@
 // Lowers the syntax tree to compiled nodes. Names are resolved here, once: function locals to
 // frame slots, script globals and host variables to cells, constants to their values, calls to
-// the host function or script function they name.
+// the host function or script function they name. What the script's host knows comes through
+// CompileHost only.
 #pragma once
 
 #include <memory>
@@ -10,14 +11,22 @@
 #include <vector>
 
 #include "engine/ast.h"
-#include "engine/interpreter.h"
+#include "engine/compile_host.h"
+#include "engine/names.h"
 #include "engine/nodes.h"
 
 namespace bv::script {
 
+struct CompileSettings {
+  std::u16string language = u"js";  // the grammar of a text that names none
+  bool extendedCharset = true;      // units: identifiers may contain non-ASCII letters
+};
+
 class Compiler {
  public:
-  Compiler(Interpreter& interp, Program& program);
+  // The program's unit names grow as units are imported, so that an error while compiling one
+  // can name it.
+  Compiler(CompileHost& host, Program& program, CompileSettings settings);
   ~Compiler();
   void CompileMain(ast::Unit& unit);
   // Units taken from an intermediate form instead of the unit loader, matched by name.
@@ -26,15 +35,31 @@ class Compiler {
   std::vector<const ast::Unit*> ImportedUnits() const;
 
  private:
+  struct Local {
+    std::u16string upper;
+    int slot = 0;
+    bool isConst = false;
+  };
   struct Scope {
     Scope* outer = nullptr;
     bool top = false;
-    std::unordered_map<std::u16string, int> locals;
-    std::unordered_set<std::u16string> constants;
+    // A function's parameters and variables. Functions have few, so a list searched in order
+    // is cheaper to fill and to search than a hash table.
+    std::vector<Local> locals;
+    std::unordered_set<std::u16string> constants;  // of the top level
     std::unordered_map<std::u16string, ScriptFunction*> functions;
     int slotCount = 0;
     int loopDepth = 0;
     int switchDepth = 0;
+    Local* FindLocal(std::u16string_view name) {
+      for (Local& l : locals)
+        if (IsUpperNameOf(l.upper, name)) return &l;
+      return nullptr;
+    }
+    int AddLocal(std::u16string upper) {
+      locals.push_back(Local{std::move(upper), slotCount, false});
+      return slotCount++;
+    }
   };
   struct Resolved {
     enum class Kind { None, Local, Symbol } kind = Kind::None;
@@ -91,8 +116,9 @@ class Compiler {
   TargetNodePtr NameTarget(const std::u16string& name, SourcePos pos);
   [[noreturn]] void Fail(const std::u16string& message, SourcePos pos) const;
 
-  Interpreter& interp_;
+  CompileHost& host_;
   Program& program_;
+  CompileSettings settings_;
   Scope* scope_ = nullptr;
   Scope top_;
   std::unordered_map<std::u16string, std::unique_ptr<ImportedUnit>> imports_;
@@ -102,6 +128,8 @@ class Compiler {
   int importDepth_ = 0;
   std::u16string grammar_;  // of the text being declared: its imports are read in it
   std::vector<ast::Unit>* preloaded_ = nullptr;
+  std::vector<ast::BinaryExpr*> spine_;  // of the binary chains being compiled
+  std::u16string upper_;                 // the name being looked up, upper-cased
 };
 
 }  // namespace bv::script

@@ -27,10 +27,6 @@ class FrontEnd {
   virtual ast::Unit Parse(std::u16string_view text, const ParseOptions& options) const = 0;
 };
 
-// When text begins with a "#language NAME" line, sets language to NAME and returns the text with
-// that directive blanked out (line numbers stay as they were); otherwise returns text unchanged.
-std::u16string StripLanguageLine(std::u16string_view text, std::u16string& language);
-
 // The front end of a grammar name ("js", ...), compared ignoring case; null when unknown.
 const FrontEnd* FindFrontEnd(std::u16string_view language);
 

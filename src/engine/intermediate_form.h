@@ -1,8 +1,9 @@
 // The intermediate form of a script: its syntax trees (the main text and every unit it
 // imports), written as text that begins with "<?xml". Loading it skips lexing and parsing, so a
 // runner that caches it parses a script once per process. The payload is a compact prefix code
-// of the tree, not XML markup: only the envelope is XML. Each unit's tag names the unit and the
-// grammar it was read in, so that eval texts of a loaded script are read in its grammar.
+// of the tree (form_code.h), not XML markup: only the envelope is XML. Each unit's tag names the
+// unit and the grammar it was read in, so that eval texts of a loaded script are read in its
+// grammar. The header's version number tells the payload's code: 2 is written, 1 still read.
 #pragma once
 
 #include <string>
@@ -12,9 +13,6 @@
 #include "engine/ast.h"
 
 namespace bv::script {
-
-// Whether text (after leading blanks) is an intermediate form.
-bool IsIntermediateForm(std::u16string_view text);
 
 // units: the imported units in the order of their unit numbers (1, 2, ...).
 std::u16string WriteIntermediateForm(const ast::Unit& main,

@@ -2,7 +2,6 @@
 
 #include "engine/compiler.h"
 #include "engine/convert.h"
-#include "engine/front_end.h"
 #include "engine/intermediate_form.h"
 #include "engine/names.h"
 
@@ -52,7 +51,8 @@ void Interpreter::SetLanguage(std::u16string_view name) {
 }
 
 void Interpreter::SetSource(std::u16string_view text) {
-  source_ = std::u16string(text);
+  source_.assign(text);
+  sourceKind_ = ClassifySource(source_);
   program_.reset();
 }
 
@@ -99,6 +99,22 @@ Interpreter::Global& Interpreter::DeclareGlobalLocked(std::u16string_view name,
   globals_.push_back(Global{std::u16string(name), std::u16string(type), Value(), isConst});
   globalIndex_[upper] = globals_.size() - 1;
   return globals_.back();
+}
+
+bool Interpreter::DeclareScriptGlobal(std::u16string_view name) {
+  std::unique_lock lock(mutex_);
+  const Global* existing = FindGlobal(UpperName(name));
+  if (existing && existing->isConst) return false;
+  DeclareGlobalLocked(name, u"", false);
+  return true;
+}
+
+std::optional<std::u16string> Interpreter::UnitText(const std::u16string& unitName) {
+  if (!unitLoader_) return std::nullopt;
+  // Whatever the host's loader makes outlives this compile: none of it in the compile's arenas.
+  ArenaScope noSyntaxArena(NodeFamily::Syntax, nullptr);
+  ArenaScope noNodeArena(NodeFamily::Compiled, nullptr);
+  return unitLoader_(unitName);
 }
 
 void Interpreter::AddConstant(std::u16string_view name, std::u16string_view type, Value value) {
@@ -273,27 +289,25 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
   ClearError();
   program_.reset();
   unitNames_.clear();
+  auto program = std::make_unique<Program>();
+  NodeArena syntax(64 * 1024);  // the trees below live only while this compiles
+  ArenaScope syntaxScope(NodeFamily::Syntax, &syntax);
+  ArenaScope nodesScope(NodeFamily::Compiled, &program->nodes);
   try {
     ast::Unit unit;
     LoadedForm loaded;
     std::u16string savePath;
-    if (IsIntermediateForm(source_)) {
+    if (sourceKind_ == SourceKind::IntermediateForm) {
       loaded = ReadIntermediateForm(source_);
       unit = std::move(loaded.main);
     } else {
       std::u16string source = source_;
       savePath = TakeCompileDirective(source);
-      std::u16string language = language_;
-      std::u16string text = StripLanguageLine(source, language);
-      const FrontEnd* fe = FindFrontEnd(language);
-      if (!fe) throw ScriptError(u"Unknown language: '" + language + u"'", SourcePos{1, 1, 0});
       ParseOptions options;
       options.extendedCharset = extendedCharset_;
-      unit = fe->Parse(text, options);
-      unit.grammar = std::u16string(fe->Name());
+      unit = ParseSourceText(source, language_, options, SourcePos{1, 1, 0});
     }
-    auto program = std::make_unique<Program>();
-    Compiler compiler(*this, *program);
+    Compiler compiler(*this, *program, CompileSettings{language_, extendedCharset_});
     compiler.UsePreloadedUnits(&loaded.units);
     compiler.CompileMain(unit);
     if (intermediate || !savePath.empty()) {
@@ -301,13 +315,18 @@ bool Interpreter::CompileForms(std::u16string* intermediate) {
       if (!savePath.empty()) SaveIntermediateForm(savePath, form);
       if (intermediate) *intermediate = std::move(form);
     }
+    for (auto& fn : program->functions)
+      fn->owner = this;
+    unitNames_ = program->unitNames;
     std::unique_lock lock(mutex_);
     program_ = std::move(program);
     return true;
   } catch (const ScriptError& e) {
+    unitNames_ = program->unitNames;
     RecordError(e);
     return false;
   } catch (const std::exception& e) {
+    unitNames_ = program->unitNames;
     RecordError(ScriptError(StdErrorMessage(e)));  // a source too big for memory, ...
     return false;
   }

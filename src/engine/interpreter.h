@@ -19,26 +19,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/compile_host.h"
 #include "engine/function_rows.h"
 #include "engine/host.h"
 #include "engine/runtime.h"
+#include "engine/source_reader.h"
 #include "engine/value.h"
 
 namespace bv::script {
 
-// What a name stands for, as the compiler sees it.
-struct Symbol {
-  enum class Kind { None, Variable, Constant, Function, Class, ScriptFunction };
-  Kind kind = Kind::None;
-  Value* cell = nullptr;              // Variable
-  std::shared_mutex* lock = nullptr;  // Variable of another interpreter (shared across threads)
-  Value constant;                     // Constant (constants and objects)
-  const HostFunction* function = nullptr;
-  const HostClass* cls = nullptr;
-  const ScriptFunction* script = nullptr;
-};
-
-class Interpreter {
+class Interpreter : private CompileHost {
  public:
   Interpreter();
   ~Interpreter();
@@ -51,11 +41,16 @@ class Interpreter {
   // The grammar the compiled script was read in (from its "#language" line, its intermediate
   // form, or the language setting); the language setting before it is compiled.
   std::u16string Grammar() const;
+  // The text is classified here, once: an intermediate form is loaded when compiling, anything
+  // else is parsed (source_reader.h).
   void SetSource(std::u16string_view text);
   const std::u16string& Source() const { return source_; }
+  SourceKind KindOfSource() const { return sourceKind_; }
   void SetExtendedCharset(bool on) { extendedCharset_ = on; }
+  // The directories the host's unit loader searches; the interpreter itself reads no files.
   std::vector<std::u16string>& IncludePaths() { return includePaths_; }
-  // The text of a unit, or nothing when there is none (a compile error).
+  // The text of a unit, or nothing when there is none (a compile error). Without a loader no
+  // unit is found.
   using UnitLoader = std::function<std::optional<std::u16string>(const std::u16string& unitName)>;
   void SetUnitLoader(UnitLoader loader) { unitLoader_ = std::move(loader); }
   void SetParent(Interpreter* parent) { parent_ = parent; }
@@ -119,7 +114,7 @@ class Interpreter {
   bool IsNameVisible(std::u16string_view name) const;
   // The same search for a procedure declared in script code.
   const ScriptFunction* FindVisibleProcedure(std::u16string_view name) const;
-  Symbol Lookup(const std::u16string& upperName) const;
+  Symbol Lookup(const std::u16string& upperName) const override;
 
   // --- the last error
   bool HasError() const { return !errorMessage_.empty(); }
@@ -158,7 +153,6 @@ class Interpreter {
   static Interpreter& GlobalUnit();
 
  private:
-  friend class Compiler;
   struct Global {
     std::u16string name;
     std::u16string type;
@@ -172,12 +166,16 @@ class Interpreter {
   Global& DeclareGlobalLocked(std::u16string_view name, std::u16string_view type, bool isConst);
   void RecordError(const ScriptError& e);
   bool CompileForms(std::u16string* intermediate);
+  // CompileHost: what the compiler may ask of this script.
+  bool DeclareScriptGlobal(std::u16string_view name) override;
+  std::optional<std::u16string> UnitText(const std::u16string& unitName) override;
   void RecordError(std::u16string message);
   ExecContext& EnterContext(std::unique_ptr<ExecContext>& owned);
   void BindFunction(std::u16string_view declaration, HostCallback callback);
 
   std::u16string language_ = u"js";
   std::u16string source_;
+  SourceKind sourceKind_ = SourceKind::Template;
   bool extendedCharset_ = true;
   std::vector<std::u16string> includePaths_;
   UnitLoader unitLoader_;

@@ -8,7 +8,6 @@
 
 #include "engine/ast.h"
 #include "engine/host.h"
-#include "engine/interpreter.h"
 #include "engine/runtime.h"
 
 namespace bv::script {
@@ -20,7 +19,7 @@ class ConstNode final : public ExprNode {
   ConstNode(SourcePos p, Value v) : ExprNode(p), value_(std::move(v)) {}
   Value Eval(Ctx&) override { return value_; }
   const Value* Peek(Ctx&) override { return &value_; }
-  const Value& value() const { return value_; }
+  const Value* Constant() const override { return &value_; }
 
  private:
   Value value_;
@@ -31,7 +30,7 @@ class LocalGet final : public ExprNode {
   LocalGet(SourcePos p, int slot) : ExprNode(p), slot_(slot) {}
   Value Eval(Ctx& c) override { return c.slots[slot_]; }
   const Value* Peek(Ctx& c) override { return &c.slots[slot_]; }
-  int slot() const { return slot_; }
+  int LocalSlot() const override { return slot_; }
 
  private:
   int slot_;
@@ -415,6 +414,7 @@ const HostClass& ObjectClassOf(const Value& v);
 class ExprStmtNode final : public StmtNode {
  public:
   ExprStmtNode(SourcePos p, ExprNodePtr e) : StmtNode(p), expr_(std::move(e)) {}
+  bool IsExpressionStatement() const override { return true; }
   Flow Exec(Ctx& c) override {
     try {
       expr_->Run(c);
@@ -432,17 +432,17 @@ class ExprStmtNode final : public StmtNode {
 class BlockNode final : public StmtNode {
  public:
   explicit BlockNode(SourcePos p) : StmtNode(p) {}
+  void Reserve(size_t statements) { body_.reserve(statements); }
   void Add(StmtNodePtr s) { body_.push_back(std::move(s)); }
   // The single statement of a one-statement block that needs no block around it.
   StmtNodePtr TakeSoleExpression() {
-    if (body_.size() == 1 && dynamic_cast<ExprStmtNode*>(body_[0].get()))
-      return std::move(body_[0]);
+    if (body_.size() == 1 && body_[0]->IsExpressionStatement()) return std::move(body_[0]);
     return nullptr;
   }
   Flow Exec(Ctx& c) override;
 
  private:
-  std::vector<StmtNodePtr> body_;
+  std::pmr::vector<StmtNodePtr> body_{CompiledNodeMemory()};
 };
 
 class IfNode final : public StmtNode {

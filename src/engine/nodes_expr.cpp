@@ -193,28 +193,28 @@ class GenericBinary final : public ExprNode {
 
 template <BinaryOp Op>
 ExprNodePtr MakeFast(SourcePos p, ExprNodePtr l, ExprNodePtr r) {
-  auto* localL = dynamic_cast<LocalGet*>(l.get());
-  auto* localR = dynamic_cast<LocalGet*>(r.get());
-  auto* constR = dynamic_cast<ConstNode*>(r.get());
-  if (localL && localR) {
-    return std::make_unique<FastBinary<Op, LocalOperand, LocalOperand>>(
-        p, LocalOperand{localL->slot()}, LocalOperand{localR->slot()});
+  const int localL = l->LocalSlot();
+  const int localR = r->LocalSlot();
+  const Value* constR = r->Constant();
+  if (localL >= 0 && localR >= 0) {
+    return std::make_unique<FastBinary<Op, LocalOperand, LocalOperand>>(p, LocalOperand{localL},
+                                                                        LocalOperand{localR});
   }
-  if (localL && constR) {
-    return std::make_unique<FastBinary<Op, LocalOperand, ConstOperand>>(
-        p, LocalOperand{localL->slot()}, ConstOperand{constR->value()});
+  if (localL >= 0 && constR) {
+    return std::make_unique<FastBinary<Op, LocalOperand, ConstOperand>>(p, LocalOperand{localL},
+                                                                        ConstOperand{*constR});
   }
-  if (localL) {
-    return std::make_unique<FastBinary<Op, LocalOperand, AnyOperand>>(
-        p, LocalOperand{localL->slot()}, AnyOperand{std::move(r)});
+  if (localL >= 0) {
+    return std::make_unique<FastBinary<Op, LocalOperand, AnyOperand>>(p, LocalOperand{localL},
+                                                                      AnyOperand{std::move(r)});
   }
   if (constR) {
-    return std::make_unique<FastBinary<Op, AnyOperand, ConstOperand>>(
-        p, AnyOperand{std::move(l)}, ConstOperand{constR->value()});
+    return std::make_unique<FastBinary<Op, AnyOperand, ConstOperand>>(p, AnyOperand{std::move(l)},
+                                                                      ConstOperand{*constR});
   }
-  if (localR) {
+  if (localR >= 0) {
     return std::make_unique<FastBinary<Op, AnyOperand, LocalOperand>>(p, AnyOperand{std::move(l)},
-                                                                      LocalOperand{localR->slot()});
+                                                                      LocalOperand{localR});
   }
   return std::make_unique<FastBinary<Op, AnyOperand, AnyOperand>>(p, AnyOperand{std::move(l)},
                                                                   AnyOperand{std::move(r)});

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/node_arena.h"
 #include "engine/script_error.h"
 #include "engine/value.h"
 
@@ -28,6 +29,8 @@ class ExprNode {
  public:
   explicit ExprNode(SourcePos pos) : pos(pos) {}
   virtual ~ExprNode() = default;
+  static void* operator new(size_t size) { return AllocateNode(NodeFamily::Compiled, size); }
+  static void operator delete(void* node) { ReleaseNode(node); }
   virtual Value Eval(Ctx& c) = 0;
   virtual bool Truth(Ctx& c);
   // Evaluates for the side effects only (expression statements), skipping the result copy.
@@ -37,6 +40,9 @@ class ExprNode {
   // Loops test "local < integer constant" and step "local++" inline when they can.
   virtual bool IsLocalBelow(int* /*slot*/, int32_t* /*limit*/) const { return false; }
   virtual bool IsLocalIncrement(int* /*slot*/) const { return false; }
+  // What the compiler's fast paths look for: a plain local read (its slot, else -1), a constant.
+  virtual int LocalSlot() const { return -1; }
+  virtual const Value* Constant() const { return nullptr; }
   SourcePos pos;
 };
 using ExprNodePtr = std::unique_ptr<ExprNode>;
@@ -45,7 +51,10 @@ class StmtNode {
  public:
   explicit StmtNode(SourcePos pos) : pos(pos) {}
   virtual ~StmtNode() = default;
+  static void* operator new(size_t size) { return AllocateNode(NodeFamily::Compiled, size); }
+  static void operator delete(void* node) { ReleaseNode(node); }
   virtual Flow Exec(Ctx& c) = 0;
+  virtual bool IsExpressionStatement() const { return false; }
   SourcePos pos;
 };
 using StmtNodePtr = std::unique_ptr<StmtNode>;
@@ -162,6 +171,7 @@ Value RunFunction(ExecContext& x, const ScriptFunction& fn, Value* frame);
 std::u16string StdErrorMessage(const std::exception& e);
 
 struct Program {
+  NodeArena nodes;  // first, so that it outlives every node below
   std::vector<std::unique_ptr<ScriptFunction>> functions;
   std::unordered_map<std::u16string, ScriptFunction*> topFunctions;
   StmtNodePtr main;

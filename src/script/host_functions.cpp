@@ -5,8 +5,13 @@
 
 #include "engine/convert.h"
 #include "script/call_args.h"
+#include "script/dialog_functions.h"
+#include "script/info_class.h"
+#include "script/message_constants.h"
+#include "script/regexp_class.h"
 #include "script/runner.h"
 #include "script/script_container.h"
+#include "script/text_functions.h"
 #include "script/unit_files.h"
 
 namespace bv {
@@ -158,12 +163,16 @@ constexpr FunctionRow<TDoScript> kRunnerFunctions[] = {
 };
 
 void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
-  // The host classes; their members come with the class library.
-  script.AddClass(u"TInfo", u"TObject");
+  RegisterMessageConstants(script);
+  RegisterInfoClass(runner, script);
+  RegisterInfoFunctions(runner, script);
   script.AddClass(u"ThttpGet", u"TObject");
   script.AddClass(u"TDoScripter", u"TObject");
-  script.AddClass(u"TRegExp", u"TObject");
+  RegisterRegExpClass(runner, script);
+  RegisterRegExpFunctions(runner, script);
   script.AddFunctions(kRunnerFunctions, runner);
+  RegisterDialogFunctions(runner, script);
+  RegisterTextFunctions(runner, script);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TDoScript::TDoScript(UStringView callBackOnOver, UStringView callBackOnStart,
       CallBackOnStart(callBackOnStart),
       CallBackOnOver(callBackOnOver),
       interpreter_(std::make_unique<script::Interpreter>()),
-      request_(std::make_shared<TStringHash>()),
+      request_(std::make_shared<TInfo>()),
       parent_(parent) {
   id_ = HandleTable::Instance().Add(this);
   interpreter_->SetExtendedCharset(true);
@@ -322,22 +322,24 @@ void TDoScript::SetStartVariables(script::Interpreter& in) {
 
 void TDoScript::PrepareSource() {
   script::Interpreter& in = *interpreter_;
-  const UString trimmed = TrimText(Source);
-  if (trimmed.rfind(u"<?xml", 0) == 0) {
-    in.SetSource(trimmed);
-  } else if (trimmed.rfind(u"#language", 0) == 0) {
-    in.SetSource(Source);
-    if (!ScriptPath.empty()) {
-      // Parsed once per process: later loads of this path get the intermediate form. A failed
-      // compile leaves its error pending (reported before running) and an empty cache entry.
-      std::u16string form;
-      const bool compiled = in.CompileToIntermediate(form);
-      ScriptCache::Write(ScriptPath, compiled ? UString(form) : UString());
-      if (compiled) in.SetSource(form);
-    }
-  } else {
-    in.SetSource(PrepareTemplate(Source));
-    HTMLFilter = true;
+  in.SetSource(Source);
+  switch (in.KindOfSource()) {
+    case script::SourceKind::IntermediateForm:
+      break;
+    case script::SourceKind::LanguageScript:
+      if (!ScriptPath.empty()) {
+        // Parsed once per process: later loads of this path get the intermediate form, and this
+        // run keeps the program just compiled. A failed compile leaves its error pending
+        // (reported before running) and an empty cache entry.
+        std::u16string form;
+        const bool compiled = in.CompileToIntermediate(form);
+        ScriptCache::Write(ScriptPath, compiled ? UString(form) : UString());
+      }
+      break;
+    case script::SourceKind::Template:
+      in.SetSource(PrepareTemplate(Source));
+      HTMLFilter = true;
+      break;
   }
 }
 
@@ -418,7 +420,7 @@ void TDoScript::RunScript() {
       std::lock_guard lock(callsMutex_);
       acceptingCalls_ = true;
     }
-    if (in.HasError() || !in.Compile()) {
+    if (in.HasError() || (!in.IsCompiled() && !in.Compile())) {
       ReportError(in, true);
       in.Terminate();
     } else if (!in.Run() && in.HasError()) {

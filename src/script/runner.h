@@ -144,7 +144,7 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
 
   int32_t id_ = 0;
   std::unique_ptr<script::Interpreter> interpreter_;
-  std::shared_ptr<TStringHash> request_;
+  std::shared_ptr<TInfo> request_;
   std::shared_ptr<TRegExp> regExp_;
   ScopedHandle requestHandle_;
   ScopedHandle regExpHandle_;

@@ -209,6 +209,12 @@ bool THash::Prev() {
   return false;
 }
 
+void THash::ForEachKey(const std::function<void(const UString&, int)>& visit) const {
+  for (const auto& bucket : buckets_)
+    for (const Record& record : bucket)
+      visit(*record.key, record.valueIndex);
+}
+
 const UString& THash::CurrentKey() const {
   static const UString kNone;
   return iteratorValid_ ? currentKey_ : kNone;

@@ -49,6 +49,8 @@ class THash {
   bool Next();
   bool Prev();  // throws EHashIterateError after a change since Restart
   const UString& CurrentKey() const;
+  // Visits every key in iteration order without touching the iterator.
+  void ForEachKey(const std::function<void(const UString& key, int valueIndex)>& visit) const;
 
   bool AutoCompact() const { return autoCompact_; }
   void SetAutoCompact(bool on) { autoCompact_ = on; }

@@ -12,6 +12,11 @@ void TStringHash::SetItem(UStringView key, UString value) {
   values_[AddOrFindIndex(key, added)] = std::move(value);
 }
 
+void TStringHash::ForEachItem(
+    const std::function<void(const UString&, const UString&)>& visit) const {
+  ForEachKey([&](const UString& key, int index) { visit(key, values_[index]); });
+}
+
 void TStringHash::DeleteIndex(int index) {
   UString().swap(values_[index]);
 }

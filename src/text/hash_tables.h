@@ -17,6 +17,9 @@ class TStringHash : public THash {
   // The value, or "" for a missing key (the key is not added).
   UString Items(UStringView key) const;
   void SetItem(UStringView key, UString value);
+  // Every entry in iteration order; the iterator stays where it is.
+  void ForEachItem(
+      const std::function<void(const UString& key, const UString& value)>& visit) const;
 
  protected:
   void DeleteIndex(int index) override;
@@ -28,6 +31,9 @@ class TStringHash : public THash {
  private:
   std::vector<UString> values_;
 };
+
+// The dictionary scripts see (with an iterator they drive); the start parameters of a runner.
+class TInfo final : public TStringHash {};
 
 class TIntegerHash : public THash {
  public:

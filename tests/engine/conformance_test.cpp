@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/script_harness.h"
@@ -27,6 +28,13 @@ class ConformanceHost : public testing::ScriptHarness {
   explicit ConformanceHost(const char16_t* language) {
     interp.SetLanguage(language);
     interp.IncludePaths().push_back(Utf8ToU16(kDir + "units"));
+    interp.SetUnitLoader([this](const std::u16string& name) -> std::optional<std::u16string> {
+      for (const auto& dir : interp.IncludePaths()) {
+        const std::string text = ReadFile(U16ToUtf8(dir) + "/" + U16ToUtf8(name));
+        if (!text.empty()) return Utf8ToU16(text);
+      }
+      return std::nullopt;
+    });
     static constexpr FunctionRow<ConformanceHost> kFunctions[] = {
         {u"procedure hostswap(var a:variant;var b:variant);", HostSwap},
         {u"function pad(s:string;width:integer=5;fill:string='*'):string;", Pad},
@@ -98,6 +106,18 @@ TEST_P(Conformance, EveryGrammarPrintsTheSame) {
     later.interp.IncludePaths().clear();
     EXPECT_EQ(later.Run(U16ToUtf8(form)), expected) << file << " from its intermediate form";
   }
+}
+
+// The same programs (pascal) as forms of the first version, written by an earlier build: they
+// still load and print the same.
+TEST_P(Conformance, FormsOfTheFirstVersionStillLoad) {
+  const std::string form =
+      ReadFile(std::string(BV_TEST_DATA_DIR) + "/engine/forms_v1/" + GetParam() + ".xml");
+  ASSERT_NE(form.find("<bvscript version=\"1\">"), std::string::npos);
+  ConformanceHost later(u"js");
+  later.interp.IncludePaths().clear();
+  EXPECT_EQ(later.Run(form), ReadFile(kDir + GetParam() + ".out"));
+  EXPECT_EQ(later.interp.Grammar(), u"pascal");
 }
 
 const char* const kPrograms[] = {"arith",     "strings",  "arrays",    "control", "exceptions",

@@ -189,7 +189,50 @@ TEST(IntermediateForm, DamagedTextGivesACompileErrorNeverACrash) {
   EXPECT_GT(refused, 0);
 }
 
+// Version 2, by hand: each refused payload next to the one it spoils, which loads and runs.
+// '@' is an empty text (the unit's name) or a count of 1, "eDA" a statement at 1:1, '?' the
+// same position again or 0, "Hecho" a new text of 4 characters, "I?I" the integer 5.
 TEST(IntermediateForm, HostileShapesAreRefused) {
+  struct Case {
+    const char16_t* good;
+    const char* output;
+    const char16_t* bad;
+    const char* why;
+  };
+  const Case cases[] = {
+      {u"@@eDAc?n?Hecho@I?I", "5", u"@@eDAc?I?I@I?I", "a call of a number"},
+      {u"@BvDAA?Bx_e?=??n?AI?Ae?c?n?Hecho@n?A", "1", u"@BvDAA?Bx_e?=??I??I?Ae?c?n?Hecho@n?A",
+       "assignment to a number"},
+      {u"@@eDAc?n?Hecho@BAI?A??I?A??I?A", "3", u"@@eDAc?n?Hecho@BBI?A??I?A??I?A",
+       "a chain that claims more links than it has"},
+      {u"@?", "", u"@7777777777777~", "a count far beyond the text"},
+      {u"@@eDAc?n?Hecho@S?Da&L", "a\r", u"@@eDAc?n?Hecho@S?D&)`&L", "an escape that is not needed"},
+      {u"@@eDAc?n?Hecho@S?A", "echo", u"@@eDAc?n?Hecho@S?Hecho", "a text written out twice"},
+      {u"@@eDAc?n?Hecho@I?I", "5", u"@@eDAc@An?Hecho@I?I", "a line change of 0"},
+      {u"@@eDAc?n?Hecho@I?I", "5", u"@@eDAc?n?Hecho@I?(I", "a number with a leading zero"},
+  };
+  const std::u16string open =
+      u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<bvscript version=\"2\">\r\n<unit "
+      u"name=\"\">";
+  const std::u16string close = u"</unit>\r\n</bvscript>\r\n";
+  for (const Case& c : cases) {
+    testing::ScriptHarness good;
+    EXPECT_EQ(good.Run(U16ToUtf8(open + c.good + close)), c.output) << c.why;
+    testing::ScriptHarness bad;
+    bad.interp.SetSource(open + c.bad + close);
+    EXPECT_FALSE(bad.interp.Compile()) << c.why;
+    EXPECT_EQ(bad.interp.ErrorMessage(), u"Damaged intermediate form") << c.why;
+  }
+  std::u16string deep = open + u"@@eDA";
+  for (int i = 0; i < 100000; ++i)
+    deep += u"u??";
+  testing::ScriptHarness h;
+  h.interp.SetSource(deep + u"I??" + close);
+  EXPECT_FALSE(h.interp.Compile());
+}
+
+// Forms of the first version (decimal numbers, absolute positions) are still read.
+TEST(IntermediateForm, HostileShapesOfTheFirstVersionAreRefused) {
   const std::u16string header =
       u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<bvscript version=\"1\">\r\n<unit "
       u"name=\"\">0 ";

@@ -1,0 +1,134 @@
+#include "script/regexp_class.h"
+
+#include <memory>
+
+#include "engine/convert.h"
+#include "script/call_args.h"
+#include "script/runner.h"
+#include "text/handle_table.h"
+#include "text/regex_ops.h"
+
+namespace bv {
+
+using script::HostCall;
+using script::Value;
+
+namespace {
+
+// Engine errors reach the script as its own errors, whatever member raised them.
+template <class Operation>
+auto Guard(Operation&& operation) {
+  try {
+    return operation();
+  } catch (const RegexError& e) {
+    script::ThrowError(Utf8ToText(e.what()));
+  }
+}
+
+Value RegExpMethod(HostCall& call, TDoScript& runner) {
+  const std::u16string& name = call.name;
+  if (name == u"CREATE") {
+    // The arguments are applied, so `new TRegExp(expression, subject)` is ready to match; the
+    // options stay empty.
+    auto reg = std::make_shared<TRegExp>();
+    reg->SetRegEx(ArgText(call, 0));
+    reg->SetSubject(ArgText(call, 1));
+    return Value(runner.TrackObject(std::move(reg)));
+  }
+  TRegExp* reg = call.self ? FindRegExp(*call.self) : nullptr;
+  if (name == u"FREE") {
+    if (reg) runner.ReleaseObject(call.self->ObjectId());
+    return Value();
+  }
+  if (!reg) {
+    if (name == u"MATCH" || name == u"TEST") return Value(false);
+    if (name == u"SPLIT") return TextArray({});
+    return Value(UString());
+  }
+  return Guard([&]() -> Value {
+    if (name == u"MATCHS.GET") return Value(reg->Matchs(ArgInt(call, 0)));
+    if (name == u"SUBMATCHS.GET") {
+      const Value& index = call.Arg(0);
+      if (index.IsString()) return Value(reg->SubMatchs(UStringView(index.RawText())));
+      return Value(reg->SubMatchs(ArgInt(call, 0)));
+    }
+    if (name == u"REPLACE") return Value(reg->Replace(ArgText(call, 0), ArgText(call, 1)));
+    if (name == u"MATCH" || name == u"TEST")
+      return Value(reg->Match(ArgText(call, 0), ArgText(call, 1)));
+    if (name == u"SPLIT") return TextArray(reg->Split(ArgText(call, 0), ArgText(call, 1)));
+    return Value();
+  });
+}
+
+Value RegExpProperty(const Value& self, const std::u16string& name, script::Interpreter&) {
+  TRegExp* reg = FindRegExp(self);
+  if (!reg) {
+    if (name == u"PATTERN" || name == u"REGEX" || name == u"MATCHSTRING") return Value(UString());
+    if (name == u"FOUNDMATCH" || name == u"MATCHNEXT") return Value(false);
+    return Value(0);
+  }
+  return Guard([&]() -> Value {
+    if (name == u"PATTERN" || name == u"REGEX") return Value(reg->RegEx());
+    if (name == u"MATCHSTRING") return Value(reg->MatchString());
+    if (name == u"FOUNDMATCH") return Value(reg->FoundMatch());
+    if (name == u"MATCHNEXT") return Value(reg->MatchNext());
+    if (name == u"MATCHCOUNT") return Value(reg->MatchCount());
+    return Value(reg->SubMatchCount());  // SUBMATCHCOUNT, GROUPCOUNT
+  });
+}
+
+void SetRegExpProperty(const Value& self, const std::u16string& name, const Value& value,
+                       script::Interpreter&) {
+  TRegExp* reg = FindRegExp(self);
+  if (reg && (name == u"PATTERN" || name == u"REGEX")) reg->SetRegEx(script::ToText(value));
+  // MatchString takes writes and ignores them.
+}
+
+Value CreateRegCall(HostCall& call, TDoScript& runner) {
+  std::shared_ptr<TRegExp> reg = CreateReg(ArgText(call, 0), ArgText(call, 1));
+  return Value(runner.TrackObject(std::move(reg)));
+}
+
+constexpr script::FunctionRow<TDoScript> kRegExpFunctions[] = {
+    {u"function CreateReg(regex:string='';source:String=''):TRegExp;", CreateRegCall},
+};
+
+}  // namespace
+
+TRegExp* FindRegExp(const Value& value) {
+  int64_t id = 0;
+  if (value.IsObject()) {
+    id = value.ObjectId();
+  } else if (value.IsIntegral()) {
+    id = value.RawInt64();
+  }
+  if (id <= 0 || id > INT32_MAX) return nullptr;
+  return HandleTable::Instance().Find<TRegExp>(static_cast<int32_t>(id));
+}
+
+void RegisterRegExpClass(TDoScript& runner, script::Interpreter& script) {
+  script::HostClass& cls = script.AddClass(u"TRegExp", u"TObject");
+  cls.AddProperty(u"Pattern", u"string", true);
+  cls.AddProperty(u"MatchString", u"string", true);
+  cls.AddProperty(u"FoundMatch", u"boolean", false);
+  cls.AddProperty(u"MatchNext", u"boolean", false);
+  cls.AddProperty(u"MatchCount", u"integer", false);
+  cls.AddProperty(u"SubMatchCount", u"integer", false);
+  cls.AddProperty(u"GroupCount", u"integer", false);
+  cls.AddMethod(u"constructor Create(regex:string='';source:String='')");
+  cls.AddMethod(u"procedure Free");
+  cls.AddIndexedProperty(u"Matchs", u"integer", u"string", false);
+  cls.AddIndexedProperty(u"SubMatchs", u"variant", u"string", false);
+  cls.AddMethod(u"function Replace(Source,ReplaceTo:string):String");
+  cls.AddMethod(u"function Match(Source:string;pattern:string=''):boolean");
+  cls.AddMethod(u"function test(Source:string;pattern:string=''):boolean");
+  cls.AddMethod(u"function Split(Source:string;Pattern:String=''):ArrayString");
+  cls.SetHandlers([&runner](HostCall& call) { return RegExpMethod(call, runner); }, RegExpProperty,
+                  SetRegExpProperty);
+}
+
+void RegisterRegExpFunctions(TDoScript& runner, script::Interpreter& script) {
+  script.AddFunctions(kRegExpFunctions, runner);
+}
+
+}  // namespace bv

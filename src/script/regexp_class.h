@@ -1,0 +1,18 @@
+// The script class TRegExp (the regular-expression object) and CreateReg.
+#pragma once
+
+#include "engine/interpreter.h"
+#include "text/regexp.h"
+
+namespace bv {
+
+class TDoScript;
+
+// The object an object value (or a bare identity number) stands for; nullptr when none is alive.
+TRegExp* FindRegExp(const script::Value& value);
+
+void RegisterRegExpClass(TDoScript& runner, script::Interpreter& script);
+// CreateReg.
+void RegisterRegExpFunctions(TDoScript& runner, script::Interpreter& script);
+
+}  // namespace bv
