@@ -3,28 +3,26 @@
 #include <memory>
 
 #include "engine/interpreter.h"
+#include "script/info_class.h"
 #include "script/runner.h"
-#include "text/handle_table.h"
-#include "text/hash_tables.h"
 
 namespace bv {
 
 RowObject NewRowObject(const script::HostCall& call, TDoScript& runner) {
-  auto fields = std::make_shared<TStringHash>();
-  TStringHash* raw = fields.get();
+  auto fields = std::make_shared<TInfo>();
+  TInfo* raw = fields.get();
   const int32_t id = runner.TrackObject(std::move(fields));
   return {script::Value::FromObject(call.script.FindClass(u"TInfo"), id), raw};
 }
 
 std::vector<std::pair<UString, UString>> RowFields(const script::Value& object) {
   std::vector<std::pair<UString, UString>> fields;
-  if (!object.IsObject()) return fields;
-  TStringHash* hash = HandleTable::Instance().Find<TStringHash>(object.ObjectId());
-  if (!hash) return fields;
-  hash->Restart();
-  while (hash->Next()) {
-    const UString& key = hash->CurrentKey();
-    fields.emplace_back(key, hash->Items(key));
+  TInfo* info = FindInfo(object);
+  if (!info) return fields;
+  info->Restart();
+  while (info->Next()) {
+    const UString& key = info->CurrentKey();
+    fields.emplace_back(key, info->Items(key));
   }
   return fields;
 }

@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "engine/host.h"
+#include "text/hash_tables.h"
 #include "text/ustring.h"
 
 namespace bv {
 
 class TDoScript;
-class TStringHash;
 
 struct RowObject {
   script::Value value;  // what the script receives
-  TStringHash* fields;  // filled by the caller
+  TInfo* fields;        // filled by the caller
 };
 
-// A new empty row object owned by `runner`.
+// A new empty TInfo owned by `runner`.
 RowObject NewRowObject(const script::HostCall& call, TDoScript& runner);
 
-// The keys and values of a row object in its iteration order; empty for anything else.
+// The keys and values of a TInfo in its iteration order; empty for anything else.
 std::vector<std::pair<UString, UString>> RowFields(const script::Value& object);
 
 }  // namespace bv

@@ -158,6 +158,24 @@ TEST_F(SqlFunctions, UpdateFetchAndGetCarryRowObjects) {
   EXPECT_EQ(Scalar("select group_concat(title || ':' || n, ',') from copy"), "it's:9,t4:4,t5:5");
 }
 
+TEST_F(SqlFunctions, RowsAreTInfoTablesBothWays) {
+  EXPECT_EQ(Run(std::string(kBooks) +
+                "var t = new TInfo(); t['title'] = \"it's\"; t['n'] = 5;\r\n"
+                "echo(sql_update('book', t, 'id=3'));\r\n"
+                "var u = new TInfo(); u['title'] = 'new'; u['n'] = null;\r\n"
+                "echo(sql_insert('book', u, true));\r\n"
+                "sql_query('select id, title, n from book where id >= 3 order by id');\r\n"
+                "var row = sql_fetch();\r\n"
+                "echo(row.Count + ' ' + row['ID'] + ' ' + row['TITLE'] + ' ' + row['N']);\r\n"
+                "var rows = sql_get();\r\n"
+                "echo(rows.length + ' ' + rows[2]['TITLE'] + ' [' + rows[3]['N'] + ']');\r\n"
+                // Columns of equal name: an empty value does not replace a filled one.
+                "sql_query(\"select 'a' as x, '' as x, 'b' as y, '' as y, 'c' as y\");\r\n"
+                "var same = sql_fetch(); echo(same['X'] + same['Y']);\r\n"
+                "echo(sql_fetch(-1)['X'] + '|' + sql_fetch(987654)['X'] + '|');\r\n"),
+            "6\n6\n3 3 it's 5\n4 t5 []\nac\na||");
+}
+
 TEST_F(SqlFunctions, TransactionsConnectionsAndStatementFiles) {
   Write("s.sql",
         "create table f(a text);\r\n# insert into f values('no');\r\ninsert into f "

@@ -45,9 +45,12 @@ class Registry : public ::testing::Test {
 TEST_F(Registry, NumbersFollowCountOrLargestAndEndsAreReported) {
   std::map<int32_t, bool> over;  // number -> stopped
   registry_.OnThreadOver = [&](TSScripter& t, bool terminated) { over[t.ID()] = terminated; };
-  auto a = Start(kIdle, u"a");
-  auto b = Start(kQuick, u"b");
-  auto c = Start(kIdle, u"c");
+  // All three are added before any runs: with no loop running, an end is handled at once.
+  auto a = registry_.AddThread(TSScripter::Create(kIdle, u"a"));
+  auto b = registry_.AddThread(TSScripter::Create(kQuick, u"b"));
+  auto c = registry_.AddThread(TSScripter::Create(kIdle, u"c"));
+  for (auto& t : {a, b, c})
+    t->StartRunner();
   EXPECT_EQ(a->ID(), 1);
   EXPECT_EQ(b->ID(), 2);
   EXPECT_EQ(c->ID(), 3);
@@ -64,6 +67,7 @@ TEST_F(Registry, NumbersFollowCountOrLargestAndEndsAreReported) {
   EXPECT_FALSE(a->Terminated());
   EXPECT_FALSE(d->Terminated());
 
+  ASSERT_GT(d->ThreadHandle(), 4);           // no thread has it as its number
   registry_.StopThreads(d->ThreadHandle());  // by handle
   ASSERT_TRUE(RunUntil([&] { return over.count(4) > 0; }));
   EXPECT_FALSE(a->Terminated());
@@ -95,8 +99,15 @@ TEST_F(Registry, MessagesReachTheShellOnTheLoopThread) {
     onLoop = onLoop && loop_.IsCurrentThread();
     texts.push_back(text);
   };
-  Start(kQuick);
-  ASSERT_TRUE(RunUntil([&] { return registry_.Count() == 0; }));
+  // Started while the loop runs: with no loop running a hand-over runs at once on the worker.
+  bool started = false;
+  ASSERT_TRUE(RunUntil([&] {
+    if (!started) {
+      started = true;
+      Start(kQuick);
+    }
+    return registry_.Count() == 0;
+  }));
   EXPECT_EQ(texts, std::vector<UString>{u"hi"});
   EXPECT_TRUE(onLoop);
 }
