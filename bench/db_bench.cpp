@@ -1,8 +1,9 @@
 // bench-libs: bv_data
 // 100,000 chapter rows (title, address, 5 KB of text) written into a new database by a script
-// through the SQL functions, in transactions of 1,000 rows, and, in the same run, the same rows
-// imported from a CSV file by the sqlite3 command-line tool. Rows per second and the ratio are
-// printed at the end. BV_DB_BENCH_ROWS changes the number of rows.
+// through the SQL functions, in transactions of 1,000 rows: as TInfo rows with sql_insert, and as
+// statements built with sqlquot for sql_execute. In the same run the sqlite3 command-line tool
+// imports the same rows from a CSV file. Rows per second and the ratios are printed at the end.
+// BV_DB_BENCH_ROWS changes the number of rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -70,8 +71,8 @@ long long CountRows(const fs::path& db) {
   return rows;
 }
 
-// The script: the same rows the CSV file holds.
-std::string InsertScript(const fs::path& db) {
+// A script writing the same rows the CSV file holds; `insert` writes row i.
+std::string InsertScript(const fs::path& db, const std::string& insert) {
   return "#language js\r\n"
          "sql_connect('" +
          db.string() +
@@ -79,19 +80,30 @@ std::string InsertScript(const fs::path& db) {
          "var text = '" +
          ChapterText() +
          "';\r\n"
+         "var row = new TInfo();\r\n"
          "var n = " +
          std::to_string(RowCount()) +
          ";\r\n"
          "for (var b = 0; b < n; b += 1000) {\r\n"
          "  sql_begin();\r\n"
-         "  for (var i = b; i < b + 1000 && i < n; i++)\r\n"
-         "    sql_execute('insert into chapter(title, address, content) values(' + "
-         "sqlquot('Chapter ' + i) + ',' + sqlquot('http://example.com/book/1/' + i + '.html') + "
-         "',' + sqlquot(text) + ')');\r\n"
+         "  for (var i = b; i < b + 1000 && i < n; i++) {\r\n" +
+         insert +
+         "  }\r\n"
          "  sql_commit();\r\n"
          "}\r\n"
          "echo(sql_last_error);\r\n";
 }
+
+constexpr const char* kInsertRow =
+    "    row['title'] = 'Chapter ' + i;\r\n"
+    "    row['address'] = 'http://example.com/book/1/' + i + '.html';\r\n"
+    "    row['content'] = text;\r\n"
+    "    sql_insert('chapter', row);\r\n";
+
+constexpr const char* kExecuteStatement =
+    "    sql_execute('insert into chapter(title, address, content) values(' + "
+    "sqlquot('Chapter ' + i) + ',' + sqlquot('http://example.com/book/1/' + i + '.html') + "
+    "',' + sqlquot(text) + ')');\r\n";
 
 fs::path CsvFile() {
   static const fs::path file = [] {
@@ -106,7 +118,8 @@ fs::path CsvFile() {
   return file;
 }
 
-double g_scriptSeconds = 0;
+double g_rowsSeconds = 0;
+double g_statementsSeconds = 0;
 double g_toolSeconds = 0;
 
 template <typename Pass>
@@ -127,12 +140,13 @@ void TimePasses(benchmark::State& state, double& secondsPerPass, const fs::path&
       static_cast<double>(RowCount()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_Chapters_ScriptSqlFunctions(benchmark::State& state) {
+void RunScript(benchmark::State& state, double& secondsPerPass, const char* name,
+               const char* insert) {
   bv::library::InstallFunctionLibrary();
-  const fs::path db = Folder() / "script.db";
-  const bv::UString source = bv::Utf8ToText(InsertScript(db));
+  const fs::path db = Folder() / name;
+  const bv::UString source = bv::Utf8ToText(InsertScript(db, insert));
   std::string errors;
-  TimePasses(state, g_scriptSeconds, db, [&] {
+  TimePasses(state, secondsPerPass, db, [&] {
     auto runner = bv::TDoScript::Create(source);
     runner->OnRegister = [](bv::TDoScript& owner, bv::script::Interpreter& script) {
       bv::RegisterSqlFunctions(owner, script);
@@ -145,7 +159,19 @@ void BM_Chapters_ScriptSqlFunctions(benchmark::State& state) {
   });
   if (!errors.empty()) state.SkipWithError(errors.c_str());
 }
-BENCHMARK(BM_Chapters_ScriptSqlFunctions)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_Chapters_ScriptInsertRows(benchmark::State& state) {
+  RunScript(state, g_rowsSeconds, "rows.db", kInsertRow);
+}
+BENCHMARK(BM_Chapters_ScriptInsertRows)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_Chapters_ScriptExecuteStatements(benchmark::State& state) {
+  RunScript(state, g_statementsSeconds, "statements.db", kExecuteStatement);
+}
+BENCHMARK(BM_Chapters_ScriptExecuteStatements)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2);
 
 void BM_Chapters_Sqlite3Tool(benchmark::State& state) {
   const fs::path db = Folder() / "tool.db";
@@ -164,11 +190,15 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_scriptSeconds > 0 && g_toolSeconds > 0) {
-    const double rows = RowCount();
-    std::printf("%d chapter rows: script %.0f rows/s, sqlite3 tool %.0f rows/s, script/tool %.2f\n",
-                RowCount(), rows / g_scriptSeconds, rows / g_toolSeconds,
-                g_toolSeconds / g_scriptSeconds);
+  const double rows = RowCount();
+  if (g_toolSeconds > 0) {
+    std::printf("%d chapter rows: sqlite3 tool %.0f rows/s\n", RowCount(), rows / g_toolSeconds);
+    if (g_rowsSeconds > 0)
+      std::printf("  script, sql_insert of TInfo rows: %.0f rows/s, %.2f of the tool\n",
+                  rows / g_rowsSeconds, g_toolSeconds / g_rowsSeconds);
+    if (g_statementsSeconds > 0)
+      std::printf("  script, sql_execute of statements: %.0f rows/s, %.2f of the tool\n",
+                  rows / g_statementsSeconds, g_toolSeconds / g_statementsSeconds);
   }
   std::error_code ec;
   fs::remove_all(Folder(), ec);
