@@ -3,7 +3,8 @@
 // through the SQL functions, in transactions of 1,000 rows: as TInfo rows with sql_insert, and as
 // statements built with sqlquot for sql_execute. In the same run the sqlite3 command-line tool
 // imports the same rows from a CSV file. Rows per second and the ratios are printed at the end.
-// BV_DB_BENCH_ROWS changes the number of rows.
+// BV_DB_BENCH_ROWS changes the number of rows. The disk is shared with whatever else runs, so
+// compare with --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -118,12 +119,17 @@ fs::path CsvFile() {
   return file;
 }
 
-double g_rowsSeconds = 0;
-double g_statementsSeconds = 0;
-double g_toolSeconds = 0;
+struct Timing {
+  double seconds = 0;
+  double passes = 0;
+  double PerPass() const { return passes > 0 ? seconds / passes : 0; }
+};
+Timing g_rows;
+Timing g_statements;
+Timing g_tool;
 
 template <typename Pass>
-void TimePasses(benchmark::State& state, double& secondsPerPass, const fs::path& db, Pass pass) {
+void TimePasses(benchmark::State& state, Timing& secondsPerPass, const fs::path& db, Pass pass) {
   double total = 0;
   for (auto _ : state) {
     Fresh(db);
@@ -135,12 +141,14 @@ void TimePasses(benchmark::State& state, double& secondsPerPass, const fs::path&
     total += seconds;
     if (CountRows(db) != RowCount()) state.SkipWithError("rows missing");
   }
-  secondsPerPass = total / static_cast<double>(state.iterations());
+  // Summed over repetitions (run them interleaved with the tool's for a fair ratio).
+  secondsPerPass.seconds += total;
+  secondsPerPass.passes += static_cast<double>(state.iterations());
   state.counters["rows/s"] = benchmark::Counter(
       static_cast<double>(RowCount()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void RunScript(benchmark::State& state, double& secondsPerPass, const char* name,
+void RunScript(benchmark::State& state, Timing& secondsPerPass, const char* name,
                const char* insert) {
   bv::library::InstallFunctionLibrary();
   const fs::path db = Folder() / name;
@@ -161,12 +169,12 @@ void RunScript(benchmark::State& state, double& secondsPerPass, const char* name
 }
 
 void BM_Chapters_ScriptInsertRows(benchmark::State& state) {
-  RunScript(state, g_rowsSeconds, "rows.db", kInsertRow);
+  RunScript(state, g_rows, "rows.db", kInsertRow);
 }
 BENCHMARK(BM_Chapters_ScriptInsertRows)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 void BM_Chapters_ScriptExecuteStatements(benchmark::State& state) {
-  RunScript(state, g_statementsSeconds, "statements.db", kExecuteStatement);
+  RunScript(state, g_statements, "statements.db", kExecuteStatement);
 }
 BENCHMARK(BM_Chapters_ScriptExecuteStatements)
     ->UseManualTime()
@@ -177,7 +185,7 @@ void BM_Chapters_Sqlite3Tool(benchmark::State& state) {
   const fs::path db = Folder() / "tool.db";
   const std::string command =
       "sqlite3 " + db.string() + " \".import --csv " + CsvFile().string() + " chapter\"";
-  TimePasses(state, g_toolSeconds, db, [&] {
+  TimePasses(state, g_tool, db, [&] {
     if (std::system(command.c_str()) != 0) state.SkipWithError("sqlite3 failed");
   });
 }
@@ -191,14 +199,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const double rows = RowCount();
-  if (g_toolSeconds > 0) {
-    std::printf("%d chapter rows: sqlite3 tool %.0f rows/s\n", RowCount(), rows / g_toolSeconds);
-    if (g_rowsSeconds > 0)
-      std::printf("  script, sql_insert of TInfo rows: %.0f rows/s, %.2f of the tool\n",
-                  rows / g_rowsSeconds, g_toolSeconds / g_rowsSeconds);
-    if (g_statementsSeconds > 0)
-      std::printf("  script, sql_execute of statements: %.0f rows/s, %.2f of the tool\n",
-                  rows / g_statementsSeconds, g_toolSeconds / g_statementsSeconds);
+  const double tool = g_tool.PerPass();
+  if (tool > 0) {
+    std::printf("%d chapter rows: sqlite3 tool %.0f rows/s\n", RowCount(), rows / tool);
+    for (auto [name, timing] : {std::pair{"sql_insert of TInfo rows", g_rows.PerPass()},
+                                std::pair{"sql_execute of statements", g_statements.PerPass()}}) {
+      if (timing > 0)
+        std::printf("  script, %s: %.0f rows/s, %.2f of the tool\n", name, rows / timing,
+                    tool / timing);
+    }
   }
   std::error_code ec;
   fs::remove_all(Folder(), ec);

@@ -75,13 +75,10 @@ Value SqlConnect(HostCall& call, SqlSession& session) {
 }
 
 Value SqlClose(HostCall& call, SqlSession& session) {
-  Value target = call.Arg(0);
+  const Value& target = call.Arg(0);
   int64_t number = 0;
   const bool isNumber = NumberArgument(target, number);
-  if (isNumber && number == -1) {
-    target = Value(session.currentDb);
-    number = session.currentDb;
-  }
+  if (isNumber && number == -1) number = session.currentDb;
   if (isNumber && number == session.currentDb) session.currentDb = -1;
   if (isNumber && number == 0) return Value();
   return Value(Registry().Close(isNumber ? script::FormatInt(number) : script::ToText(target)));
