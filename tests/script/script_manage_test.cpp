@@ -23,11 +23,21 @@ class Registry : public ::testing::Test {
   void SetUp() override { InstallUi(&loop_); }
   void TearDown() override {
     registry_.StopThreads(-1);
-    RunUntil([&] { return registry_.Count() == 0; });
+    // Ended, not only unregistered: a thread leaves the loop after its end handler has run.
+    RunUntil([&] {
+      for (auto& thread : threads_)
+        if (thread->Started() && !thread->Ended()) return false;
+      return true;
+    });
     InstallUi(nullptr);
   }
-  std::shared_ptr<TSScripter> Start(const char16_t* source, const char16_t* name = u"") {
+  std::shared_ptr<TSScripter> Add(const char16_t* source, const char16_t* name = u"") {
     auto thread = registry_.AddThread(TSScripter::Create(source, name));
+    threads_.push_back(thread);
+    return thread;
+  }
+  std::shared_ptr<TSScripter> Start(const char16_t* source, const char16_t* name = u"") {
+    auto thread = Add(source, name);
     thread->StartRunner();
     return thread;
   }
@@ -40,15 +50,16 @@ class Registry : public ::testing::Test {
 
   HeadlessUiLoop loop_;
   TScriptManage registry_;
+  std::vector<std::shared_ptr<TSScripter>> threads_;
 };
 
 TEST_F(Registry, NumbersFollowCountOrLargestAndEndsAreReported) {
   std::map<int32_t, bool> over;  // number -> stopped
   registry_.OnThreadOver = [&](TSScripter& t, bool terminated) { over[t.ID()] = terminated; };
   // All three are added before any runs: with no loop running, an end is handled at once.
-  auto a = registry_.AddThread(TSScripter::Create(kIdle, u"a"));
-  auto b = registry_.AddThread(TSScripter::Create(kQuick, u"b"));
-  auto c = registry_.AddThread(TSScripter::Create(kIdle, u"c"));
+  auto a = Add(kIdle, u"a");
+  auto b = Add(kQuick, u"b");
+  auto c = Add(kIdle, u"c");
   for (auto& t : {a, b, c})
     t->StartRunner();
   EXPECT_EQ(a->ID(), 1);
@@ -148,7 +159,7 @@ TEST_F(Registry, IncludeDirectoriesFromTheShellOrTheFileInTheCurrentFolder) {
 TEST_F(Registry, ProgressTicksReportOnlyThreadsWithASpeed) {
   testing::TestServer server;
   auto idle = Start(kIdle, u"idle");
-  auto fetched = registry_.AddThread(TSScripter::Create(kIdle, u"fetched"));
+  auto fetched = Add(kIdle, u"fetched");
   // A finished transfer leaves its speed behind; the thread need not run for that.
   UString page;
   static_cast<THttpThread&>(*fetched).Request(server.UrlText("/page?size=200000"), u"utf-8", page);
