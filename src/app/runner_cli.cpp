@@ -19,6 +19,9 @@
 #ifdef BV_WITH_FUNCTION_LIBRARY
 #include "library/function_library.h"
 #endif
+#ifdef BV_WITH_DATA
+#include "data/sql_functions.h"
+#endif
 
 namespace bv {
 
@@ -132,12 +135,23 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) 
   return true;
 }
 
+// The SQL functions, for the runner and the children it starts; each runner's connections close
+// when it ends.
+void AddDataFunctions([[maybe_unused]] TDoScript& runner) {
+#ifdef BV_WITH_DATA
+  runner.OnRegister = [](TDoScript& owner, script::Interpreter& script) {
+    RegisterSqlFunctions(owner, script);
+  };
+#endif
+}
+
 int Compile(const Options& o, std::ostream& out, std::ostream& err) {
 #ifdef BV_WITH_FUNCTION_LIBRARY
   library::InstallFunctionLibrary();
 #endif
   InstallNovelModule();
   auto runner = TDoScript::Create(u"");
+  AddDataFunctions(*runner);
   try {
     CompileDir(o.compileSource, o.compileTarget, o.compileVersion,
                [&](const std::filesystem::path& source, UStringView text) {
@@ -200,6 +214,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const UString folder = Utf8ToText(scriptPath.parent_path().string());
     runner->OnIncludePath = [folder](std::vector<UString>& dirs) { dirs.push_back(folder); };
   }
+  AddDataFunctions(*runner);
   for (const auto& [name, value] : o.params) {
     runner->Params.emplace_back(Utf8ToText(name));
     runner->Params.emplace_back(Utf8ToText(value));

@@ -1,7 +1,9 @@
 #include "platform/ui_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 namespace bv {
 
@@ -68,6 +70,53 @@ void HeadlessUiLoop::DrainLocked(std::unique_lock<std::mutex>& lock) {
   }
 }
 
+int HeadlessUiLoop::StartTimer(int intervalMs, std::function<void()> tick) {
+  std::lock_guard lock(mutex_);
+  const int id = nextTimer_++;
+  const auto interval = std::chrono::milliseconds(intervalMs);
+  timers_[id] = Timer{intervalMs, std::chrono::steady_clock::now() + interval,
+                      std::make_shared<std::function<void()>>(std::move(tick))};
+  wake_.notify_all();
+  return id;
+}
+
+void HeadlessUiLoop::StopTimer(int timer) {
+  std::unique_lock lock(mutex_);
+  timers_.erase(timer);
+  // A tick running on the loop's thread must finish before its owner may go away; a tick that
+  // stops its own timer would wait for itself.
+  if (owner_ != std::this_thread::get_id())
+    tickDone_.wait(lock, [&] { return tickRunning_ != timer; });
+}
+
+std::chrono::milliseconds HeadlessUiLoop::RunTimersLocked(std::unique_lock<std::mutex>& lock,
+                                                          std::chrono::milliseconds longest) {
+  using Clock = std::chrono::steady_clock;
+  auto now = Clock::now();
+  std::vector<int> due;
+  for (auto& [id, timer] : timers_)
+    if (timer.due <= now) due.push_back(id);
+  for (int id : due) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) continue;  // stopped by an earlier tick
+    it->second.due = now + std::chrono::milliseconds(it->second.intervalMs);
+    std::shared_ptr<std::function<void()>> tick = it->second.tick;
+    tickRunning_ = id;
+    lock.unlock();
+    (*tick)();
+    lock.lock();
+    tickRunning_ = 0;
+    tickDone_.notify_all();
+    now = Clock::now();
+  }
+  auto wait = longest;
+  for (auto& [id, timer] : timers_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now);
+    wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
+  }
+  return wait;
+}
+
 void HeadlessUiLoop::RunUntil(const std::function<bool()>& done, int pollMs) {
   std::unique_lock lock(mutex_);
   const bool outer = !running_;
@@ -75,11 +124,12 @@ void HeadlessUiLoop::RunUntil(const std::function<bool()>& done, int pollMs) {
   owner_ = std::this_thread::get_id();
   for (;;) {
     DrainLocked(lock);
+    const auto wait = RunTimersLocked(lock, std::chrono::milliseconds(pollMs));
     lock.unlock();
     const bool stop = done();
     lock.lock();
     if (stop) break;
-    if (queue_.empty() && posted_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(pollMs));
+    if (queue_.empty() && posted_.empty()) wake_.wait_for(lock, wait);
   }
   if (outer) {
     // Tasks still queued would wait for ever once nobody runs the loop: finish them first.

@@ -3,9 +3,12 @@
 // tests use the headless loop below.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +24,11 @@ class UiThread {
   // itself the task runs at once.
   virtual void RunSync(const std::function<void()>& task) = 0;
   virtual bool IsCurrentThread() const = 0;
+  // Calls `tick` on the user-interface thread every `intervalMs` milliseconds until StopTimer.
+  // Returns the timer's number (> 0). Safe from any thread.
+  virtual int StartTimer(int intervalMs, std::function<void()> tick) = 0;
+  // After it returns the tick is not called again (unless it is running on this very thread).
+  virtual void StopTimer(int timer) = 0;
 };
 
 // The installed user-interface thread (a headless loop owned by the process until one is set).
@@ -34,8 +42,10 @@ class HeadlessUiLoop : public UiThread {
   void Post(std::function<void()> task) override;
   void RunSync(const std::function<void()>& task) override;
   bool IsCurrentThread() const override;
-  // Runs tasks until `done` is true; `done` is checked after every task and at least every
-  // `pollMs` milliseconds.
+  int StartTimer(int intervalMs, std::function<void()> tick) override;
+  void StopTimer(int timer) override;
+  // Runs tasks and due timers until `done` is true; `done` is checked after every task and at least
+  // every `pollMs` milliseconds.
   void RunUntil(const std::function<bool()>& done, int pollMs = 10);
   // Wakes RunUntil so it checks `done` at once.
   void Wake();
@@ -45,13 +55,25 @@ class HeadlessUiLoop : public UiThread {
     const std::function<void()>* run;
     bool finished = false;
   };
+  struct Timer {
+    int intervalMs;
+    std::chrono::steady_clock::time_point due;
+    std::shared_ptr<std::function<void()>> tick;
+  };
   void DrainLocked(std::unique_lock<std::mutex>& lock);
+  // Runs the timers that are due; returns how long the loop may sleep before the next one.
+  std::chrono::milliseconds RunTimersLocked(std::unique_lock<std::mutex>& lock,
+                                            std::chrono::milliseconds longest);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
   std::deque<std::function<void()>> posted_;
   std::deque<Task*> queue_;
+  std::map<int, Timer> timers_;
+  int nextTimer_ = 1;
+  std::condition_variable tickDone_;
+  int tickRunning_ = 0;  // the timer whose tick runs now, 0 for none
   std::thread::id owner_;
   bool running_ = false;
 };

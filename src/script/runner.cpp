@@ -82,12 +82,21 @@ std::shared_ptr<TDoScript> TDoScript::Create(UStringView pathOrText,
                                              UStringView callBackOnStart, UStringView threadName) {
   std::shared_ptr<TDoScript> runner(
       new TDoScript(callBackOnOver, callBackOnStart, threadName, parent));
-  if (FileExists(pathOrText)) {
-    runner->LoadScript(UString(pathOrText));
-  } else {
-    runner->Source = UString(pathOrText);
-  }
+  runner->TakePathOrText(pathOrText);
   return runner;
+}
+
+void TDoScript::TakePathOrText(UStringView pathOrText) {
+  if (FileExists(pathOrText)) {
+    LoadScript(UString(pathOrText));
+  } else {
+    Source = UString(pathOrText);
+  }
+}
+
+void TDoScript::AddEndAction(std::function<void()> action) {
+  std::lock_guard lock(endActionsMutex_);
+  endActions_.push_back(std::move(action));
 }
 
 TDoScript::~TDoScript() {
@@ -512,6 +521,18 @@ void TDoScript::EndRunner() {
     unstarted.swap(unstartedChildren_);
   }
   unstarted.clear();  // children never started end with their runner
+  std::vector<std::function<void()>> actions;
+  {
+    std::lock_guard lock(endActionsMutex_);
+    actions = endActions_;
+  }
+  for (auto& action : actions) {
+    try {
+      action();
+    } catch (...) {
+      // Cleaning up after one module must not keep the others from theirs.
+    }
+  }
   if (OnTerminate) OnTerminate(*this);
   {
     std::lock_guard lock(endMutex_);
@@ -526,7 +547,7 @@ void TDoScript::EndRunner() {
 void TDoScript::PrepareInterpreter(script::Interpreter& script) {
   SetStartVariables(script);
   RegisterRunnerHost(*this, script);
-  if (OnRegister) OnRegister(script);
+  if (OnRegister) OnRegister(*this, script);
 }
 
 }  // namespace bv

@@ -91,6 +91,10 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   // The container compiler uses it so that a rule compiles exactly as it would run.
   void PrepareInterpreter(script::Interpreter& script);
 
+  // Work a host module needs done when the run ends (closing what the script opened), run on
+  // the runner's thread before OnTerminate. The actions live as long as the runner.
+  void AddEndAction(std::function<void()> action);
+
   // Runs procedure calls that children handed to this runner's thread (between statements of
   // the script, and while the host waits in sleep or waitthread).
   void RunPendingCallbacks();
@@ -107,7 +111,9 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   int64_t StartTick = 0;  // milliseconds, taken just before compiling
 
   std::function<void(TDoScript&, const UString&, MessageKind)> OnMessage;
-  std::function<void(script::Interpreter&)> OnRegister;
+  // Called at the end of host registration, for the runner's own interpreter and for the
+  // compilers that must see the same names; owners add their modules here.
+  std::function<void(TDoScript&, script::Interpreter&)> OnRegister;
   std::function<void(std::vector<UString>&)> OnIncludePath;
   std::function<void(UString& path, UString& text)> OnLoadScript;
   std::function<std::shared_ptr<TDoScript>(UStringView pathOrText, UStringView threadName,
@@ -126,6 +132,8 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
  protected:
   TDoScript(UStringView callBackOnOver, UStringView callBackOnStart, UStringView threadName,
             const std::shared_ptr<TDoScript>& parent);
+  // Loads the file when `pathOrText` names one, else takes it as the script's text.
+  void TakePathOrText(UStringView pathOrText);
   void Execute() override;
 
  private:
@@ -165,6 +173,9 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   std::deque<std::shared_ptr<PendingCall>> calls_;
   bool acceptingCalls_ = false;
   bool scriptActive_ = false;  // from compiling until the runner ends (even when stopped)
+
+  std::mutex endActionsMutex_;
+  std::vector<std::function<void()>> endActions_;
 
   mutable std::mutex endMutex_;
   std::condition_variable endSignal_;

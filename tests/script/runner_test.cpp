@@ -198,7 +198,7 @@ TEST(Runner, UnstartedChildrenStayAliveUntilStarted) {
       u"waitthread('kid'); waitthread('idle'); waitthread();\r\n"
       u"echo('done');");
   TDoScript* raw = parent.get();
-  parent->OnRegister = [raw](script::Interpreter& in) {
+  parent->OnRegister = [raw](TDoScript&, script::Interpreter& in) {
     static constexpr script::FunctionRow<TDoScript> kStartChild[] = {
         {u"function startchild(name:string):boolean;", StartChild}};
     in.AddFunctions(kStartChild, *raw);
