@@ -63,4 +63,14 @@ Value TextArray(const std::vector<UString>& items) {
   return Value::FromArray(std::move(values));
 }
 
+int32_t ArgHandle(const script::Value& value) {
+  int64_t id = 0;
+  if (value.IsObject()) {
+    id = value.ObjectId();
+  } else if (value.IsIntegral()) {
+    id = value.RawInt64();
+  }
+  return id > 0 && id <= INT32_MAX ? static_cast<int32_t>(id) : 0;
+}
+
 }  // namespace bv

@@ -8,6 +8,7 @@
 
 #include "base/ustring.h"
 #include "engine/host.h"
+#include "text/handle_table.h"
 
 namespace bv {
 
@@ -21,6 +22,15 @@ bool ArgBool(const script::HostCall& call, size_t i);
 const std::vector<script::Value>& ArgArray(const script::HostCall& call, size_t i);
 // The texts of an array argument; any other value is a list of one, empty and null of none.
 std::vector<UString> ArgTexts(const script::HostCall& call, size_t i);
+
+// The identity number an object value or an integer stands for; 0 when it stands for none.
+int32_t ArgHandle(const script::Value& value);
+// The live object of type T that a value names, or nullptr.
+template <class T>
+T* FindHandleObject(const script::Value& value) {
+  const int32_t id = ArgHandle(value);
+  return id ? HandleTable::Instance().Find<T>(id) : nullptr;
+}
 
 // A byte string in the system code page (text through it, bytes as they are).
 std::string ValueToAnsi(const script::Value& v);

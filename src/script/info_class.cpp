@@ -93,14 +93,7 @@ constexpr script::FunctionRow<TDoScript> kInfoFunctions[] = {
 }  // namespace
 
 TInfo* FindInfo(const Value& value) {
-  int64_t id = 0;
-  if (value.IsObject()) {
-    id = value.ObjectId();
-  } else if (value.IsIntegral()) {
-    id = value.RawInt64();
-  }
-  if (id <= 0 || id > INT32_MAX) return nullptr;
-  return HandleTable::Instance().Find<TInfo>(static_cast<int32_t>(id));
+  return FindHandleObject<TInfo>(value);
 }
 
 void RegisterInfoClass(TDoScript& runner, script::Interpreter& script) {

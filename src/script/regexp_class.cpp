@@ -96,14 +96,7 @@ constexpr script::FunctionRow<TDoScript> kRegExpFunctions[] = {
 }  // namespace
 
 TRegExp* FindRegExp(const Value& value) {
-  int64_t id = 0;
-  if (value.IsObject()) {
-    id = value.ObjectId();
-  } else if (value.IsIntegral()) {
-    id = value.RawInt64();
-  }
-  if (id <= 0 || id > INT32_MAX) return nullptr;
-  return HandleTable::Instance().Find<TRegExp>(static_cast<int32_t>(id));
+  return FindHandleObject<TRegExp>(value);
 }
 
 void RegisterRegExpClass(TDoScript& runner, script::Interpreter& script) {
