@@ -29,7 +29,12 @@ std::vector<Example> Examples() {
     size_t jsEnd = doc.find("```\n", js + 6);
     size_t out = doc.find("```output\n", jsEnd);
     size_t outEnd = doc.find("```", out + 10);
-    if (jsEnd == std::string::npos || out != jsEnd + 4 || outEnd == std::string::npos) break;
+    if (jsEnd == std::string::npos) break;
+    // A block without an output block right after it shows code that needs the host.
+    if (out != jsEnd + 4 || outEnd == std::string::npos) {
+      at = jsEnd + 4;
+      continue;
+    }
     std::string expected = doc.substr(out + 10, outEnd - out - 10);
     if (!expected.empty() && expected.back() == '\n') expected.pop_back();
     examples.push_back({doc.substr(js + 6, jsEnd - js - 6), expected});
