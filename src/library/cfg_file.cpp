@@ -5,6 +5,7 @@
 #include "base/file_io.h"
 #include "library/script_path.h"
 #include "text/charset.h"
+#include "text/split.h"
 #include "text/text_case.h"
 
 namespace bv::library {
@@ -18,19 +19,6 @@ std::mutex& CfgMutex() {
 
 bool StartsWithAt(UStringView text, size_t at, UStringView word) {
   return text.substr(at, word.size()) == word;
-}
-
-std::vector<UString> SplitLines(UStringView text) {
-  std::vector<UString> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 }  // namespace

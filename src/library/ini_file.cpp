@@ -2,6 +2,7 @@
 
 #include "text/charset.h"
 #include "text/codepage.h"
+#include "text/split.h"
 #include "text/text_case.h"
 
 namespace bv::library {
@@ -45,19 +46,6 @@ bool HasHighBytes(std::string_view bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
-}
-
-std::vector<UString> SplitLines(UStringView text) {
-  std::vector<UString> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 }  // namespace

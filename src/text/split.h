@@ -16,4 +16,8 @@ using TArrStr = std::vector<UString>;
 // looks like an expression). Always at least one piece. `reg` reuses a compiled engine.
 TArrStr split(UStringView source, UStringView splitStr = u"||", TRegExp* reg = nullptr);
 
+// The lines of a text ended by CR LF, CR or LF; a last line without an end counts, an empty
+// one after the last end does not.
+std::vector<UString> SplitLines(UStringView text);
+
 }  // namespace bv
