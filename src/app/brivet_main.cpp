@@ -27,7 +27,11 @@ namespace {
 }
 
 void PrintEvalAnswer(bv::TBvWB& browser, const bv::UString& body) {
-  browser.RunJavaScript(body, [](const bv::PageValue& answer) {
+  // A page on screen has been painted once (two animation frames) before the body runs.
+  const bv::UString painted =
+      u"if (document.visibilityState === 'visible') await new Promise(function (painted) {"
+      u" requestAnimationFrame(function () { requestAnimationFrame(painted); }); });\n";
+  browser.RunJavaScript(painted + body, [](const bv::PageValue& answer) {
     const std::string json = answer.ToJson();
     std::cout << "eval: " << (json.empty() ? "undefined" : json) << std::endl;
   });

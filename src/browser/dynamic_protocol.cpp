@@ -4,6 +4,7 @@
 
 #include "base/ascii_text.h"
 #include "browser/external_bridge.h"
+#include "browser/request_caller.h"
 
 namespace bv {
 
@@ -29,7 +30,8 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, void*) {
     AnswerBridgeRequest(request);
     return;
   }
-  const TDynamicProtocol::Answer answer = TDynamicProtocol::Instance().Serve(uri);
+  TDynamicProtocol::Answer answer;
+  if (MayReadFiles(ReadCaller(request))) answer = TDynamicProtocol::Instance().Serve(uri);
   if (answer.kind == TDynamicProtocol::Answer::Kind::kData) {
     FinishWithBytes(request, answer);
     return;

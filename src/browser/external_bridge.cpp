@@ -2,10 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstring>
 #include <string>
 
 #include "browser/bv_web.h"
+#include "browser/request_caller.h"
 
 namespace bv {
 
@@ -71,28 +71,16 @@ void Refuse(WebKitURISchemeRequest* request) {
   g_error_free(error);
 }
 
-bool FromOurPage(WebKitURISchemeRequest* request, WebKitWebView* view) {
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (!method || std::strcmp(method, "POST") != 0) return false;
+bool SendsOurToken(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  if (!headers) return false;
-  const char* token = soup_message_headers_get_one(headers, "X-Bv-Bridge");
-  const char* origin = soup_message_headers_get_one(headers, "Origin");
-  const char* viewUri = webkit_web_view_get_uri(view);
-  if (g_getenv("BV_DEBUG_BRIDGE"))
-    g_printerr("bridge: origin=%s view=%s\n", origin ? origin : "(none)", viewUri);
-  return token && BridgeToken() == token &&
-         IsTrustedBridgeCaller(origin ? origin : "", viewUri ? viewUri : "");
+  const char* token = headers ? soup_message_headers_get_one(headers, "X-Bv-Bridge") : nullptr;
+  return token && BridgeToken() == token;
 }
 
 }  // namespace
 
 bool IsBridgeAddress(std::string_view uri) {
   return uri == kBridgeAddress;
-}
-
-bool IsTrustedBridgeCaller(std::string_view origin, std::string_view viewUri) {
-  return viewUri.starts_with("bv:") && (origin.starts_with("bv:") || origin == "null");
 }
 
 WebKitUserScript* NewBridgeUserScript() {
@@ -104,12 +92,12 @@ WebKitUserScript* NewBridgeUserScript() {
 }
 
 void AnswerBridgeRequest(WebKitURISchemeRequest* request) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  TBvWB* control = view ? TBvWB::FromView(view) : nullptr;
-  if (!control || !FromOurPage(request, view)) {
+  const RequestCaller caller = ReadCaller(request);
+  if (!MayCallHost(caller) || !SendsOurToken(request)) {
     Refuse(request);
     return;
   }
+  TBvWB* control = TBvWB::FromView(caller.view);
   std::vector<PageValue> args = PageValue::ArgumentsFromJson(ReadBody(request));
   if (args.empty()) {
     Refuse(request);

@@ -24,7 +24,4 @@ WebKitUserScript* NewBridgeUserScript();
 // when the caller is not one of ours.
 void AnswerBridgeRequest(WebKitURISchemeRequest* request);
 
-// Whether a request with this origin, coming from a view showing `viewUri`, may reach the host.
-bool IsTrustedBridgeCaller(std::string_view origin, std::string_view viewUri);
-
 }  // namespace bv

@@ -84,7 +84,11 @@ void TBVMainFrm::Close() {
   // Later, so that the page call that asked for it gets its answer first.
   g_idle_add(
       +[](void* window) {
-        gtk_window_close(GTK_WINDOW(window));
+        // A window never shown (the hub's) gets no delete event: it goes at once.
+        if (gtk_widget_get_realized(GTK_WIDGET(window)))
+          gtk_window_close(GTK_WINDOW(window));
+        else
+          gtk_widget_destroy(GTK_WIDGET(window));
         g_object_unref(window);
         return G_SOURCE_REMOVE;
       },
