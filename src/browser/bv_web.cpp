@@ -66,10 +66,10 @@ std::string JsonTextArray(const std::vector<UString>& args) {
 }  // namespace
 
 TBvWB::TBvWB(TBvWB* related) {
-  gpointer object = related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
-                                           nullptr)
-                            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", BvWebContext(),
-                                           "user-content-manager", BvUserContent(), nullptr);
+  gpointer object =
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", BvWebContext(),
+                             "user-content-manager", BvUserContent(), nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(object));
   cancellable_ = g_cancellable_new();
   Views()[view_] = this;
@@ -109,7 +109,8 @@ PageValue TBvWB::Invoke(UStringView name, const std::vector<PageValue>& args) {
   if (id < kOwnExternalNameCount) return InvokeOwnExternal(id, args, *this);
   if (!OnCallMethod) return PageValue::Null();
   UString upper(names_.Name(id));
-  for (char16_t& c : upper) c = AsciiUpperChar(c);
+  for (char16_t& c : upper)
+    c = AsciiUpperChar(c);
   PageValue result;
   std::lock_guard lock(lock_);
   OnCallMethod(*this, upper, args, result);
@@ -133,14 +134,14 @@ void TBvWB::CallPageFunction(const UString& name, std::vector<UString> args, Pag
     if (arg.empty()) arg = u"_";
   std::lock_guard lock(lock_);
   // Arguments travel as one JSON text: WebKit's own conversion of arrays is not dependable.
-  CallAsync("return window[n].apply(window, JSON.parse(a));", TextToUtf8(name),
-            JsonTextArray(args), std::move(done));
+  CallAsync("return window[n].apply(window, JSON.parse(a));", TextToUtf8(name), JsonTextArray(args),
+            std::move(done));
 }
 
 void TBvWB::RunJavaScript(const UString& body, PageAnswerFn done) {
-  webkit_web_view_call_async_javascript_function(
-      view_, TextToUtf8(body).c_str(), -1, nullptr, nullptr, nullptr, cancellable_,
-      OnCallFinished, new PendingCall{std::move(done)});
+  webkit_web_view_call_async_javascript_function(view_, TextToUtf8(body).c_str(), -1, nullptr,
+                                                 nullptr, nullptr, cancellable_, OnCallFinished,
+                                                 new PendingCall{std::move(done)});
 }
 
 void TBvWB::Sleep(int ms) {

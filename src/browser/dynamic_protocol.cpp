@@ -40,8 +40,7 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, void*) {
       G_IO_ERROR,
       answer.kind == TDynamicProtocol::Answer::Kind::kDeclined ? G_IO_ERROR_NOT_SUPPORTED
                                                                : G_IO_ERROR_NOT_FOUND,
-      answer.kind == TDynamicProtocol::Answer::Kind::kDeclined ? "declined"
-                                                               : "data not available");
+      answer.kind == TDynamicProtocol::Answer::Kind::kDeclined ? "declined" : "data not available");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
@@ -108,19 +107,20 @@ std::string MimeTypeForPath(std::string_view path) {
     const char* extension;
     const char* type;
   } kTypes[] = {
-      {"htm", "text/html"},         {"html", "text/html"},       {"css", "text/css"},
-      {"js", "text/javascript"},    {"json", "application/json"}, {"txt", "text/plain"},
-      {"xml", "text/xml"},          {"svg", "image/svg+xml"},    {"png", "image/png"},
-      {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},      {"gif", "image/gif"},
-      {"bmp", "image/bmp"},         {"ico", "image/x-icon"},     {"webp", "image/webp"},
-      {"woff", "font/woff"},        {"woff2", "font/woff2"},     {"ttf", "font/ttf"},
-      {"mp3", "audio/mpeg"},        {"mp4", "video/mp4"},        {"zip", "application/zip"},
+      {"htm", "text/html"},      {"html", "text/html"},        {"css", "text/css"},
+      {"js", "text/javascript"}, {"json", "application/json"}, {"txt", "text/plain"},
+      {"xml", "text/xml"},       {"svg", "image/svg+xml"},     {"png", "image/png"},
+      {"jpg", "image/jpeg"},     {"jpeg", "image/jpeg"},       {"gif", "image/gif"},
+      {"bmp", "image/bmp"},      {"ico", "image/x-icon"},      {"webp", "image/webp"},
+      {"woff", "font/woff"},     {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
+      {"mp3", "audio/mpeg"},     {"mp4", "video/mp4"},         {"zip", "application/zip"},
   };
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
   std::string extension(path.substr(dot + 1));
-  for (char& c : extension) c = AsciiLowerChar(c);
+  for (char& c : extension)
+    c = AsciiLowerChar(c);
   for (const auto& entry : kTypes)
     if (extension == entry.extension) return entry.type;
   return "";

@@ -108,9 +108,8 @@ void AnswerBridgeRequest(WebKitURISchemeRequest* request) {
   // The call may close the window and free the control; the request stays ours until answered.
   g_object_ref(request);
   const std::string json = control->Invoke(name, args).ToJson();
-  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(json.data(), json.size()),
-                                                             static_cast<gssize>(json.size()),
-                                                             g_free);
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      g_memdup2(json.data(), json.size()), static_cast<gssize>(json.size()), g_free);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(json.size()));
   webkit_uri_scheme_response_set_content_type(response, "application/json");

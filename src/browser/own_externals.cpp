@@ -95,7 +95,8 @@ PageValue InvokeOwnExternal(int id, const std::vector<PageValue>& values, PageHo
       if (a.Count() > 3) return PageValue();
       return PageValue::Text(html2txt(a.Text(0), static_cast<int>(a.Integer(1)), a.Boolean(2)));
     case kTimestamp:
-      return PageValue::Integer(LocalTimestamp(a.Count() == 2 ? static_cast<int>(a.Integer(0)) : -8));
+      return PageValue::Integer(
+          LocalTimestamp(a.Count() == 2 ? static_cast<int>(a.Integer(0)) : -8));
     case kHash:
       return PageValue::Text(md5(a.Text(0), 16));
     default:

@@ -200,7 +200,8 @@ std::vector<PageValue> PageValue::ArgumentsFromJson(std::string_view json) {
   JsonArray* array = json_node_get_array(node.get());
   const unsigned count = json_array_get_length(array);
   values.reserve(count);
-  for (unsigned i = 0; i < count; ++i) values.push_back(FromNode(json_array_get_element(array, i)));
+  for (unsigned i = 0; i < count; ++i)
+    values.push_back(FromNode(json_array_get_element(array, i)));
   return values;
 }
 

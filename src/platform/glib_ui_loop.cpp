@@ -40,7 +40,8 @@ GlibUiLoop::GlibUiLoop() : owner_(std::this_thread::get_id()) {}
 
 GlibUiLoop::~GlibUiLoop() {
   std::lock_guard lock(mutex_);
-  for (auto& [id, timer] : timers_) g_source_remove(timer->source);
+  for (auto& [id, timer] : timers_)
+    g_source_remove(timer->source);
 }
 
 void GlibUiLoop::Post(std::function<void()> task) {

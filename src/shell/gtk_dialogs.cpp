@@ -60,9 +60,9 @@ DialogResult GtkScriptDialogs::Message(const std::u16string& text, DialogKind ki
 std::optional<std::u16string> GtkScriptDialogs::Input(const std::u16string& title,
                                                       const std::u16string& prompt,
                                                       const std::u16string& initial) {
-  GtkWidget* dialog = gtk_dialog_new_with_buttons(
-      TextToUtf8(title).c_str(), parent_, GTK_DIALOG_MODAL, "_OK", GTK_RESPONSE_OK, "_Cancel",
-      GTK_RESPONSE_CANCEL, nullptr);
+  GtkWidget* dialog =
+      gtk_dialog_new_with_buttons(TextToUtf8(title).c_str(), parent_, GTK_DIALOG_MODAL, "_OK",
+                                  GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
   GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   GtkWidget* label = gtk_label_new(TextToUtf8(prompt).c_str());
   GtkWidget* entry = gtk_entry_new();

@@ -10,8 +10,7 @@ namespace bv::shell {
 class GtkScriptDialogs : public ScriptDialogs {
  public:
   explicit GtkScriptDialogs(GtkWindow* parent) : parent_(parent) {}
-  DialogResult Message(const std::u16string& text, DialogKind kind,
-                       DialogButtons buttons) override;
+  DialogResult Message(const std::u16string& text, DialogKind kind, DialogButtons buttons) override;
   std::optional<std::u16string> Input(const std::u16string& title, const std::u16string& prompt,
                                       const std::u16string& initial) override;
 

@@ -32,7 +32,8 @@ const CommandRow kCommands[] = {
 const std::vector<UString>& MainCommandNames() {
   static const std::vector<UString> names = [] {
     std::vector<UString> n;
-    for (const CommandRow& row : kCommands) n.emplace_back(row.name);
+    for (const CommandRow& row : kCommands)
+      n.emplace_back(row.name);
     return n;
   }();
   return names;

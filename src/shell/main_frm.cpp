@@ -114,9 +114,8 @@ TBvWB* TBVMainFrm::FindBrowser(UStringView name) const {
 void TBVMainFrm::HookBrowser(TBvWB& browser) {
   browser.AddNames(MainCommandNames());
   browser.OnCallMethod = [this](TBvWB& sender, const UString& name,
-                                const std::vector<PageValue>& args, PageValue& result) {
-    WBCallMethod(sender, name, args, result);
-  };
+                                const std::vector<PageValue>& args,
+                                PageValue& result) { WBCallMethod(sender, name, args, result); };
   browser.OnTopDocumentComplete = [this](TBvWB& sender, const UString& url) {
     TopDocumentComplete(sender, url);
   };

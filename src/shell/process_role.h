@@ -10,8 +10,8 @@ namespace bv::shell {
 
 struct ProcessRole {
   bool isHub = false;
-  UString appName;        // lower case
-  UString secondParam;    // hub: the starting app's block name; app: a layout file
+  UString appName;      // lower case
+  UString secondParam;  // hub: the starting app's block name; app: a layout file
 };
 
 ProcessRole ReadProcessRole(const std::vector<UString>& params);

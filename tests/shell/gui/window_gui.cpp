@@ -34,7 +34,8 @@ std::string Capture(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+      out.append(chunk, n);
     pclose(pipe);
   }
   return out;
@@ -147,8 +148,8 @@ TEST_F(WindowGui, WebPageReachesNeitherTheHostNorTheFiles) {
   std::thread serving([&] { server.listen_after_bind(); });
 
   testing::RunningProgram program(
-      Brivet({"--page", "http://127.0.0.1:" + std::to_string(port) + "/web.htm",
-              "--eval-on-load", "return results"}));
+      Brivet({"--page", "http://127.0.0.1:" + std::to_string(port) + "/web.htm", "--eval-on-load",
+              "return results"}));
   const PageValue answer = StartAndEval(program);
   Screenshot("window_web_page");
   const TJScriptArray results(answer);
@@ -163,9 +164,9 @@ TEST_F(WindowGui, WebPageReachesNeitherTheHostNorTheFiles) {
 
 TEST_F(WindowGui, HubShowsNoWindowAndClosesFromItsSystemPage) {
   // The hub's only view is the hidden system view; its page closes the process.
-  testing::RunningProgram program(Brivet(
-      {"MainApp", "--eval-on-load",
-       "setTimeout(function () { external.close(); }, 300); return external.name();"}));
+  testing::RunningProgram program(
+      Brivet({"MainApp", "--eval-on-load",
+              "setTimeout(function () { external.close(); }, 300); return external.name();"}));
   const PageValue answer = StartAndEval(program);
   EXPECT_EQ(answer.AsText(), u"systemweb");
   EXPECT_EQ(Capture("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null"), "");
