@@ -131,7 +131,7 @@ void TBvWB::CallAsync(const char* body, const std::string& name, const std::stri
 void TBvWB::CallPageFunction(const UString& name, std::vector<UString> args, PageAnswerFn done) {
   if (args.size() >= 10) return;
   for (UString& arg : args)
-    if (arg.empty()) arg = u"_";
+    if (arg.empty()) arg.push_back(u'_');
   std::lock_guard lock(lock_);
   // Arguments travel as one JSON text: WebKit's own conversion of arrays is not dependable.
   CallAsync("return window[n].apply(window, JSON.parse(a));", TextToUtf8(name), JsonTextArray(args),
