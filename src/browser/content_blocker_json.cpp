@@ -31,35 +31,49 @@ struct Fragment {
   std::string expression;  // empty: matches every address
 };
 
-bool IsHole(UStringView text, size_t at) {
-  return text.substr(at, 3) == u"(*)" || text.substr(at, 3) == u"[*]";
-}
+// A wildcard entry's literal pieces and the holes between them.
+struct Wildcard {
+  std::vector<UString> pieces;  // one more than holes
+  std::vector<bool> captures;   // per hole: "(*)" captures, "[*]" skips
+};
 
-// A wildcard entry: its holes become ".*", a hole at the end ".+" (a pattern ending in a hole
-// needs text after its last literal).
-std::string WildcardExpression(UStringView entry) {
-  std::string out;
-  size_t literalStart = 0;
-  bool onlyHoles = true;
+Wildcard CutWildcard(UStringView entry) {
+  Wildcard cut;
+  UString piece;
   for (size_t at = 0; at < entry.size();) {
-    if (IsHole(entry, at)) {
-      AppendEscaped(out, entry.substr(literalStart, at - literalStart));
-      at += 3;
-      literalStart = at;
-      out += at >= entry.size() ? ".+" : ".*";
-    } else if (entry[at] == u'*') {
-      AppendEscaped(out, entry.substr(literalStart, at - literalStart));
-      ++at;
-      literalStart = at;
-      out += ".*";
+    const UStringView hole = entry.substr(at, 3);
+    if (hole == u"(*)" || hole == u"[*]" || entry[at] == u'*') {
+      cut.pieces.push_back(std::move(piece));
+      piece.clear();
+      cut.captures.push_back(hole != u"[*]");
+      at += entry[at] == u'*' ? 1 : 3;
     } else {
-      onlyHoles = false;
-      ++at;
+      piece += entry[at++];
     }
   }
-  if (onlyHoles) return std::string();
-  AppendEscaped(out, entry.substr(literalStart));
-  return out;
+  cut.pieces.push_back(std::move(piece));
+  return cut;
+}
+
+// A wildcard entry matches when it yields a capture that is not empty. A hole at the end needs
+// text after the last literal; one before the first literal has the address's scheme in it; with
+// neither, a single hole between literals must not be empty.
+std::string WildcardExpression(UStringView entry) {
+  const Wildcard cut = CutWildcard(entry);
+  const size_t holes = cut.captures.size();
+  const bool openEnd = cut.pieces.back().empty();
+  const bool openStart = cut.pieces.front().empty() && cut.captures.front();
+  const bool oneMiddleHole = !openEnd && !openStart && holes == 1;
+  std::string out;
+  bool anyLiteral = false;
+  for (size_t i = 0; i < cut.pieces.size(); ++i) {
+    AppendEscaped(out, cut.pieces[i]);
+    anyLiteral = anyLiteral || !cut.pieces[i].empty();
+    if (i == holes) break;
+    if (i == 0 && cut.pieces[0].empty()) continue;  // the prefix before it covers the hole
+    out += (i + 1 == holes && openEnd) || oneMiddleHole ? ".+" : ".*";
+  }
+  return anyLiteral ? out : std::string();
 }
 
 // The fragments of a list as UrlInList reads it: nothing for a list that matches nothing, one
