@@ -40,11 +40,12 @@ struct PendingCall {
   TBvWB::PageAnswerFn done;
 };
 
-void OnCallFinished(GObject* source, GAsyncResult* result, void* data) {
+using FinishFn = JSCValue* (*)(WebKitWebView*, GAsyncResult*, GError**);
+
+void Finish(FinishFn finish, GObject* source, GAsyncResult* result, void* data) {
   std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                          result, &error);
+  JSCValue* value = finish(WEBKIT_WEB_VIEW(source), result, &error);
   // A cancelled call belongs to a control that is gone.
   if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     g_error_free(error);
@@ -54,6 +55,14 @@ void OnCallFinished(GObject* source, GAsyncResult* result, void* data) {
   if (error) g_error_free(error);
   if (value) g_object_unref(value);
   if (call->done) call->done(answer);
+}
+
+void OnCallFinished(GObject* source, GAsyncResult* result, void* data) {
+  Finish(webkit_web_view_call_async_javascript_function_finish, source, result, data);
+}
+
+void OnEvaluated(GObject* source, GAsyncResult* result, void* data) {
+  Finish(webkit_web_view_evaluate_javascript_finish, source, result, data);
 }
 
 std::string JsonTextArray(const std::vector<UString>& args) {
@@ -129,25 +138,17 @@ PageValue TBvWB::Invoke(UStringView name, const std::vector<PageValue>& args) {
   return result;
 }
 
-void TBvWB::CallAsync(const char* body, const std::string& name, const std::string& json,
-                      PageAnswerFn done) {
-  GVariantDict dict;
-  g_variant_dict_init(&dict, nullptr);
-  g_variant_dict_insert(&dict, "n", "s", name.c_str());
-  g_variant_dict_insert(&dict, "a", "s", json.c_str());
-  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_dict_end(&dict),
-                                                 nullptr, nullptr, cancellable_, OnCallFinished,
-                                                 new PendingCall{std::move(done)});
-}
-
 void TBvWB::CallPageFunction(const UString& name, std::vector<UString> args, PageAnswerFn done) {
   if (args.size() >= 10) return;
   for (UString& arg : args)
-    if (arg.empty()) arg = u"_";
+    if (arg.empty()) arg.push_back(u'_');
   std::lock_guard lock(lock_);
-  // Arguments travel as one JSON text: WebKit's own conversion of arrays is not dependable.
-  CallAsync("return window[n].apply(window, JSON.parse(a));", TextToUtf8(name), JsonTextArray(args),
-            std::move(done));
+  // One script with the name and the arguments as JSON literals: the cheapest road into the page.
+  const std::string script =
+      "window[" + PageValue::Text(name).ToJson() + "].apply(window, " + JsonTextArray(args) + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, cancellable_, OnEvaluated,
+                                      new PendingCall{std::move(done)});
 }
 
 void TBvWB::RunJavaScript(const UString& body, PageAnswerFn done) {

@@ -63,8 +63,6 @@ class TBvWB : public PageHost {
 
  private:
   static void OnLoadChanged(WebKitWebView* view, int event, void* self);
-  void CallAsync(const char* body, const std::string& name, const std::string& json,
-                 PageAnswerFn done);
 
   WebKitWebView* view_ = nullptr;
   GCancellable* cancellable_ = nullptr;

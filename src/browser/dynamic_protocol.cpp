@@ -10,9 +10,15 @@ namespace bv {
 
 namespace {
 
-void ReplaceAll(UString& text, UStringView from, UStringView to) {
-  for (size_t at = text.find(from); at != UString::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+UString ReplaceAll(UStringView text, UStringView from, UStringView to) {
+  UString out;
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != UStringView::npos; start = at + from.size()) {
+    out.append(text.substr(start, at - start));
+    out.append(to);
+  }
+  out.append(text.substr(start));
+  return out;
 }
 
 void FinishWithBytes(WebKitURISchemeRequest* request, const TDynamicProtocol::Answer& answer) {
@@ -85,7 +91,7 @@ TDynamicProtocol::Answer TDynamicProtocol::Serve(std::string_view uri) {
   if (url.starts_with(u"about:") || url.find(u"file://") != UString::npos ||
       url.find(u"res://") != UString::npos)
     return answer;
-  ReplaceAll(url, u"%20", u" ");
+  url = ReplaceAll(url, u"%20", u" ");
   {
     std::lock_guard lock(lock_);
     if (!Accept(url)) return answer;
