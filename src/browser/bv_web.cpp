@@ -4,9 +4,11 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "base/ascii_text.h"
 #include "browser/web_context.h"
+#include "browser/web_filter.h"
 
 namespace bv {
 
@@ -83,6 +85,16 @@ TBvWB::TBvWB(TBvWB* related) {
   cancellable_ = g_cancellable_new();
   Views()[view_] = this;
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(
+      view_, "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, TBvWB* self) {
+        self->loadTakenOver_ =
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+        return FALSE;
+      }),
+      this);
+  TWebFilter::Instance().Attach(view_);
 }
 
 TBvWB::~TBvWB() {
@@ -163,6 +175,8 @@ void TBvWB::Sleep(int ms) {
 void TBvWB::OnLoadChanged(WebKitWebView* view, int event, void* self) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* control = static_cast<TBvWB*>(self);
+  // A load the filter took over is no document; the page it shows instead completes later.
+  if (std::exchange(control->loadTakenOver_, false)) return;
   if (!control->OnTopDocumentComplete) return;
   const char* uri = webkit_web_view_get_uri(view);
   control->OnTopDocumentComplete(*control, Utf8ToText(uri ? uri : ""));

@@ -68,7 +68,8 @@ class TBvWB : public PageHost {
   GCancellable* cancellable_ = nullptr;
   ExternalNames names_;
   UString name_;
-  std::recursive_mutex lock_;  // handed-over calls and page-function calls; calls nest
+  bool loadTakenOver_ = false;  // the current load was stopped by a policy decision
+  std::recursive_mutex lock_;   // handed-over calls and page-function calls; calls nest
 };
 
 }  // namespace bv

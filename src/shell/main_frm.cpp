@@ -5,6 +5,7 @@
 #include "base/ascii_text.h"
 #include "browser/dynamic_protocol.h"
 #include "browser/web_context.h"
+#include "shell/content_site.h"
 #include "shell/main_commands.h"
 #include "shell/page_files.h"
 #include "text/program_version.h"
@@ -25,7 +26,7 @@ void ConnectProtocol() {
   if (protocol.Active()) return;
   protocol.SetProtocolName(u"bv");
   protocol.OnAccept = [](UString& url, bool& accepted) { accepted = url.starts_with(u"bv:"); };
-  protocol.OnContent = PageFileContent;
+  protocol.OnContent = BvPageContent;
   protocol.SetActive(true, BvWebContext());
 }
 
