@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,41 +192,136 @@ namespace {
 
 using Entry = TxtPageIndex::Entry;
 
-std::shared_ptr<Entry> BuildEntry(std::string_view bytes, int32_t perSize) {
-  auto entry = std::make_shared<Entry>();
-  entry->perSize = perSize;
-  entry->digest = Md5Hex(bytes);
-  entry->fileSize = bytes.size();
-  const TxtLayout layout = LayoutOf(bytes);
-  entry->encoding = layout.encoding;
-  entry->bodyStart = layout.bodyStart;
-  const UString text = Decode(bytes.substr(layout.bodyStart), layout.encoding);
-  const ByteLines byteLines(bytes, layout.encoding);
-  size_t at = 0;
-  size_t byteAt = layout.bodyStart;
-  int64_t line = 0;
-  int64_t sum = 0;
-  while (at < text.size()) {
-    size_t next;
-    const size_t end = LineEnd(text.data(), text.size(), at, next);
-    if (!IsBlank(text.data() + at, text.data() + end)) sum += static_cast<int64_t>(end - at);
-    at = next;
-    byteAt = byteLines.NextLine(byteAt);
-    ++line;
-    if (sum >= perSize) {
-      entry->pageLines.push_back(line);
-      entry->pageBytes.push_back(byteAt);
-      sum = 0;
+// Counts the lines of runs of whole lines and marks where pages end.
+class PageCounter {
+ public:
+  PageCounter(Entry& entry, TxtEncoding encoding) : entry_(entry), encoding_(encoding) {}
+
+  // `run` starts at byte `offset` of the file.
+  void Add(std::string_view run, uint64_t offset) {
+    const UString text = Decode(run, encoding_);
+    const ByteLines byteLines(run, encoding_);
+    size_t at = 0;
+    size_t byteAt = 0;
+    while (at < text.size()) {
+      size_t next;
+      const size_t end = LineEnd(text.data(), text.size(), at, next);
+      if (!IsBlank(text.data() + at, text.data() + end)) sum_ += static_cast<int64_t>(end - at);
+      at = next;
+      byteAt = byteLines.NextLine(byteAt);
+      ++line_;
+      if (sum_ >= entry_.perSize) {
+        entry_.pageLines.push_back(line_);
+        entry_.pageBytes.push_back(offset + byteAt);
+        sum_ = 0;
+      }
     }
   }
-  entry->lineCount = line;
-  if (sum > 0) {
-    entry->pageLines.push_back(line);
-    entry->pageBytes.push_back(bytes.size());
+
+  void Finish(uint64_t fileSize) {
+    entry_.lineCount = line_;
+    if (sum_ > 0) {
+      entry_.pageLines.push_back(line_);
+      entry_.pageBytes.push_back(fileSize);
+    }
+    entry_.pageLines.shrink_to_fit();
+    entry_.pageBytes.shrink_to_fit();
   }
-  entry->pageLines.shrink_to_fit();
-  entry->pageBytes.shrink_to_fit();
-  return entry;
+
+ private:
+  Entry& entry_;
+  TxtEncoding encoding_;
+  int64_t line_ = 0;
+  int64_t sum_ = 0;
+};
+
+// The end of the last whole line in `bytes` from `from` (after its last LF, else after a CR
+// that cannot be the first half of a CR LF), or `from` when there is none yet.
+size_t WholeLinesEnd(std::string_view bytes, size_t from, TxtEncoding encoding) {
+  if (encoding == TxtEncoding::kUtf16Le || encoding == TxtEncoding::kUtf16Be) {
+    const bool big = encoding == TxtEncoding::kUtf16Be;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto unit = [&](size_t at) {
+      return big ? (p[at] << 8 | p[at + 1]) : (p[at + 1] << 8 | p[at]);
+    };
+    const size_t units = (bytes.size() - from) / 2;
+    size_t cr = from;
+    for (size_t k = units; k-- > 0;) {
+      const size_t at = from + 2 * k;
+      if (unit(at) == '\n') return at + 2;
+      if (unit(at) == '\r' && k + 1 < units && cr == from) cr = at + 2;
+    }
+    return cr;
+  }
+  const std::string_view rest = bytes.substr(from);
+  const size_t lf = rest.rfind('\n');
+  if (lf != std::string_view::npos) return from + lf + 1;
+  const size_t cr = rest.size() > 1 ? rest.rfind('\r', rest.size() - 2) : std::string_view::npos;
+  return cr == std::string_view::npos ? from : from + cr + 1;
+}
+
+constexpr size_t kBlockSize = size_t{1} << 20;
+
+// One pass over the file in blocks, so a large file never sits in memory whole: the digest of
+// its bytes, and the pages of its lines decoded in runs of whole lines. Without a mark the file
+// is taken for UTF-8 while it is valid UTF-8 and read again in the system code page when a run
+// is not. Nothing (errno set) when it cannot be read.
+std::shared_ptr<Entry> BuildEntry(const std::filesystem::path& path, int32_t perSize) {
+  for (bool ansiOnly : {false, true}) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return nullptr;
+    auto entry = std::make_shared<Entry>();
+    entry->perSize = perSize;
+    std::optional<PageCounter> counter;
+    bool checkUtf8 = false;
+    Md5 md5;
+    std::string buffer;
+    uint64_t bufferOffset = 0;  // where buffer[0] is in the file
+    size_t from = 0;            // what the buffer still holds of lines not counted
+    bool restart = false;
+    for (bool end = false; !end && !restart;) {
+      const size_t had = buffer.size();
+      buffer.resize(had + kBlockSize);
+      ssize_t got;
+      do {
+        got = ::read(fd.get(), buffer.data() + had, kBlockSize);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) return nullptr;
+      buffer.resize(had + static_cast<size_t>(got));
+      end = got == 0;
+      md5.Update(std::string_view(buffer).substr(had));
+      if (!counter) {
+        if (!end && buffer.size() < 3) continue;
+        const TxtLayout layout = LayoutOf(std::string_view(buffer).substr(0, 3));
+        entry->bodyStart = layout.bodyStart;
+        entry->encoding = layout.encoding;
+        if (layout.bodyStart == 0) {
+          entry->encoding = ansiOnly ? TxtEncoding::kAnsi : TxtEncoding::kUtf8;
+          checkUtf8 = !ansiOnly;
+        }
+        counter.emplace(*entry, entry->encoding);
+        from = layout.bodyStart;
+      }
+      const size_t cut = end ? buffer.size() : WholeLinesEnd(buffer, from, entry->encoding);
+      if (cut == from) continue;
+      const std::string_view run = std::string_view(buffer).substr(from, cut - from);
+      if (checkUtf8 && !IsValidUtf8(run)) {
+        restart = true;
+        break;
+      }
+      counter->Add(run, bufferOffset + from);
+      buffer.erase(0, cut);
+      bufferOffset += cut;
+      from = 0;
+    }
+    if (restart) continue;
+    entry->fileSize = bufferOffset + buffer.size();
+    if (!counter) counter.emplace(*entry, entry->encoding);  // an empty file
+    counter->Finish(entry->fileSize);
+    entry->digest = Md5Hex(md5.Finish());
+    return entry;
+  }
+  return nullptr;
 }
 
 // The byte range of the page the number asks for (p = page - 1, at least 0).
@@ -302,16 +398,22 @@ bool TxtPageIndex::Read(UStringView file, int64_t page, PagePast past, int32_t p
     entry = slot->entry;
     const bool samePageSize = entry && entry->perSize == perSize;
     if (!samePageSize || entry->racy || !(entry->stamp == stamp)) {
-      std::string bytes;
-      if (!ReadWholeFile(path, bytes)) {
-        error = FileError(file, errno);
-        return false;
-      }
       std::shared_ptr<Entry> fresh;
-      if (samePageSize && entry->digest == Md5Hex(bytes)) {
-        fresh = std::make_shared<Entry>(*entry);  // unchanged content: only the stamp moves
-      } else {
-        fresh = BuildEntry(bytes, perSize);
+      if (samePageSize) {
+        const std::string digest = Md5FileHex(path);
+        if (digest.empty()) {
+          error = FileError(file, errno);
+          return false;
+        }
+        // Unchanged content: only the stamp moves.
+        if (digest == entry->digest) fresh = std::make_shared<Entry>(*entry);
+      }
+      if (!fresh) {
+        fresh = BuildEntry(path, perSize);
+        if (!fresh) {
+          error = FileError(file, errno);
+          return false;
+        }
         builds_.fetch_add(1, std::memory_order_relaxed);
       }
       fresh->stamp = stamp;
