@@ -9,6 +9,7 @@
 #include "data/db_fixture.h"
 #include "data/txt_page_index.h"
 #include "text/codepage.h"
+#include "text/split.h"
 
 namespace bv {
 namespace {
@@ -175,6 +176,96 @@ TEST_F(TxtPages, AFileThatCannotBeReadIsAnError) {
   EXPECT_NE(TextToUtf8(error).find("Cannot open file"), std::string::npos);
   EXPECT_FALSE(TxtPageIndex::Instance().Read(Utf8ToText(dir_.string()), 1, PagePast::kFirstPage,
                                              5000, result, error));
+}
+
+// Pages as the plain rule makes them from the whole decoded text: the first line of each page
+// after the first, and each page's text.
+struct Reference {
+  std::string shape;
+  std::vector<UString> pages;
+};
+
+Reference PagesOf(UStringView text, int32_t perSize) {
+  const std::vector<UString> lines = SplitLines(text);
+  auto blank = [](const UString& line) {
+    return line.find_first_not_of(u" \t\r\n\v\f") == UString::npos;
+  };
+  std::vector<size_t> starts{0};
+  int64_t sum = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!blank(lines[i])) sum += static_cast<int64_t>(lines[i].size());
+    if (sum >= perSize) starts.push_back(i + 1), sum = 0;
+  }
+  if (sum > 0) starts.push_back(lines.size());
+  Reference r;
+  r.shape = std::to_string(perSize) + "|" + std::to_string(starts.size() - 1) + "|" +
+            std::to_string(lines.size()) + " 0";
+  for (size_t k = 1; k < starts.size(); ++k) {
+    r.shape += "|" + std::to_string(starts[k]);
+    UString page;
+    for (size_t i = starts[k - 1]; i < starts[k]; ++i)
+      if (!blank(lines[i])) page += lines[i] + u"\r\n";
+    r.pages.push_back(page);
+  }
+  return r;
+}
+
+// Lines of 0 to 400 characters (a tenth of them blank), about `units` characters in all.
+UString Novel(size_t units, unsigned seed) {
+  UString text;
+  unsigned state = seed;
+  auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  while (text.size() < units) {
+    const unsigned length = next() % 400;
+    if (next() % 10 == 0) {
+      text += u"  ";
+    } else {
+      for (unsigned i = 0; i < length; ++i)
+        text += static_cast<char16_t>(i % 50 == 49 ? u' ' : 0x4E00 + next() % 2000);
+    }
+    text += u"\r\n";
+  }
+  return text;
+}
+
+UString WithEnds(UStringView crlfText, UStringView end) {
+  UString text;
+  for (const UString& line : SplitLines(crlfText))
+    text += line + UString(end);
+  return text;
+}
+
+// Files of several blocks: runs of whole lines cut where the blocks end must page exactly as
+// the whole text does, also for a line longer than a block, for CR alone, and for a file that
+// looks like UTF-8 for its first megabytes and is not.
+TEST_F(TxtPages, LargeFilesPageAsTheWholeText) {
+  const UString novel = Novel(1'200'000, 3);
+  const UString longLine(1'500'000, u'\u5b57');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    UString text;  // as the whole file reads
+  };
+  std::vector<Case> cases;
+  cases.push_back({"gbk_crlf", EncodeCodePage(novel, kCodePageGbk), novel});
+  const UString crOnly = WithEnds(novel, u"\r");
+  cases.push_back({"utf16le_cr", Utf16(crOnly, false), crOnly});
+  const UString withLong = novel.substr(0, 600'000) + u"\n" + longLine + u"\n" + novel;
+  cases.push_back({"utf8_mark_long_line", "\xEF\xBB\xBF" + TextToUtf8(withLong), withLong});
+  // Valid UTF-8 for 3 MB, then one line in GBK: the whole file is read in the code page.
+  const std::string mixed = TextToUtf8(novel) + EncodeCodePage(u"\u4e2d\u6587\r\n", kCodePageGbk);
+  cases.push_back({"utf8_then_gbk", mixed, AnsiToText(mixed)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(std::string(c.name) + ".txt", c.bytes);
+    const Reference expected = PagesOf(c.text, 5000);
+    const TxtPage first = Read(path, 1);
+    EXPECT_EQ(Shape(path), expected.shape);
+    ASSERT_EQ(first.pageCount, static_cast<int32_t>(expected.pages.size()));
+    for (size_t page :
+         {size_t{1}, expected.pages.size() / 2, expected.pages.size() - 1, expected.pages.size()})
+      EXPECT_EQ(Read(path, static_cast<int64_t>(page)).text, expected.pages[page - 1]) << page;
+  }
 }
 
 // Runs `work(thread)` on eight threads that start together.
