@@ -173,8 +173,8 @@ struct TxtPageIndex::Entry {
   TxtEncoding encoding = TxtEncoding::kUtf8;
   uint64_t bodyStart = 0;
   uint64_t fileSize = 0;
-  // The first line of each page after the first, and the end (the line count) when the last
-  // page runs to it: the page count is the size; with the byte offsets where those lines start.
+  // One item per page: the line after it (where the next page starts, or the line count for a
+  // last page that runs to the end) and the byte offset where that line starts.
   std::vector<int64_t> pageLines;
   std::vector<uint64_t> pageBytes;
   FileStamp stamp;
