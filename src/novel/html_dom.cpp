@@ -1,29 +1,328 @@
 #include "novel/html_dom.h"
 
-#include <gumbo.h>
+#include <algorithm>
+#include <initializer_list>
 
-#include <memory>
+#include "novel/html_entities.h"
 
 namespace bv {
 
 namespace {
 
-struct GumboOutputFree {
-  void operator()(GumboOutput* output) const {
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-  }
-};
-using GumboOutputPtr = std::unique_ptr<GumboOutput, GumboOutputFree>;
-
-std::string ElementName(const GumboElement& element) {
-  if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
-  GumboStringPiece piece = element.original_tag;
-  gumbo_tag_from_original_text(&piece);
-  std::string name(piece.data ? piece.data : "", piece.length);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return name;
+bool OneOf(std::string_view tag, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), tag) != names.end();
 }
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (LowerAscii(text[at + i]) != word[i]) return false;
+  return true;
+}
+
+bool IsVoid(std::string_view tag) {
+  return OneOf(tag, {"br", "img", "hr", "meta", "link", "input", "area", "base", "col", "embed",
+                     "param", "source", "track", "wbr", "keygen"});
+}
+
+// Elements whose content is text up to their own end tag, never markup.
+bool IsRawText(std::string_view tag) {
+  return OneOf(tag, {"script", "style", "textarea", "title", "xmp", "noembed", "noframes", "iframe",
+                     "plaintext", "noscript"});
+}
+
+bool BelongsInHead(std::string_view tag) {
+  return OneOf(tag, {"title", "meta", "link", "base", "script", "style", "noscript"});
+}
+
+// Opening these closes an open paragraph.
+bool ClosesParagraph(std::string_view tag) {
+  return OneOf(
+      tag,
+      {"address", "article", "aside",    "blockquote", "center", "details", "dialog",  "dir",
+       "div",     "dl",      "fieldset", "figcaption", "figure", "footer",  "form",    "h1",
+       "h2",      "h3",      "h4",       "h5",         "h6",     "header",  "hgroup",  "hr",
+       "main",    "menu",    "nav",      "ol",         "p",      "pre",     "section", "summary",
+       "table",   "ul",      "li",       "dd",         "dt"});
+}
+
+bool IsScopeBoundary(std::string_view tag) {
+  return OneOf(tag, {"html", "body", "table", "td", "th", "caption", "template", "button", "object",
+                     "marquee", "applet"});
+}
+
+bool IsFormatting(std::string_view tag) {
+  return OneOf(tag, {"a",    "b",     "big",    "code",   "em", "font", "i",    "nobr",
+                     "s",    "small", "strike", "strong", "tt", "u",    "span", "label",
+                     "abbr", "cite",  "sub",    "sup",    "q",  "mark", "time"});
+}
+
+class TreeBuilder {
+ public:
+  TreeBuilder(std::deque<DomNode>& nodes, DomNode*& root, DomNode*& head, DomNode*& body)
+      : nodes_(nodes), head_(head), body_(body) {
+    root = root_ = NewElement("html", nullptr);
+    stack_.push_back(root_);
+  }
+
+  void Parse(std::string_view html) {
+    size_t at = 0;
+    while (at < html.size()) {
+      const size_t lt = html.find('<', at);
+      if (lt == std::string_view::npos) {
+        Text(html.substr(at));
+        break;
+      }
+      if (lt > at) Text(html.substr(at, lt - at));
+      at = Markup(html, lt);
+    }
+  }
+
+ private:
+  DomNode* NewElement(std::string tag, DomNode* parent) {
+    DomNode& node = nodes_.emplace_back();
+    node.index = nodes_.size() - 1;
+    node.tag = std::move(tag);
+    node.parent = parent;
+    if (parent) parent->children.push_back(&node);
+    return &node;
+  }
+
+  DomNode* Current() const { return stack_.back(); }
+
+  void EnsureBody() {
+    if (body_) return;
+    stack_.resize(1);
+    body_ = NewElement("body", root_);
+    stack_.push_back(body_);
+  }
+
+  void Text(std::string_view raw) {
+    const bool blank = std::all_of(raw.begin(), raw.end(), IsSpace);
+    if (!blank && Current() == root_) EnsureBody();
+    if (!blank && Current() == head_) {
+      stack_.pop_back();
+      EnsureBody();
+    }
+    DomNode* parent = Current();
+    if (!parent->children.empty() && parent->children.back()->isText) {
+      AppendDecodedHtml(raw, parent->children.back()->text);
+      return;
+    }
+    DomNode& node = nodes_.emplace_back();
+    node.index = nodes_.size() - 1;
+    node.isText = true;
+    AppendDecodedHtml(raw, node.text);
+    node.parent = parent;
+    parent->children.push_back(&node);
+  }
+
+  // Reads the markup at html[lt] == '<' and returns where the text after it begins.
+  size_t Markup(std::string_view html, size_t lt) {
+    if (html.compare(lt, 4, "<!--") == 0) {
+      const size_t end = html.find("-->", lt + 4);
+      return end == std::string_view::npos ? html.size() : end + 3;
+    }
+    const size_t next = lt + 1;
+    if (next < html.size() && (html[next] == '!' || html[next] == '?')) {
+      const size_t end = html.find('>', next);
+      return end == std::string_view::npos ? html.size() : end + 1;
+    }
+    const bool closing = next < html.size() && html[next] == '/';
+    const size_t nameStart = closing ? next + 1 : next;
+    if (nameStart >= html.size() || !IsLetter(html[nameStart])) {
+      Text(html.substr(lt, 1));
+      return next;
+    }
+    size_t i = nameStart;
+    std::string tag;
+    while (i < html.size() && !IsSpace(html[i]) && html[i] != '>' && html[i] != '/')
+      tag += LowerAscii(html[i++]);
+    std::vector<std::pair<std::string, std::string>> attributes;
+    bool selfClosing = false;
+    i = ReadAttributes(html, i, attributes, selfClosing);
+    if (closing) {
+      End(tag);
+      return i;
+    }
+    DomNode* element = Start(std::move(tag), std::move(attributes));
+    if (IsVoid(element->tag) || selfClosing) {
+      if (Current() == element) stack_.pop_back();
+      return i;
+    }
+    if (IsRawText(element->tag)) {
+      size_t close = i;
+      while ((close = html.find("</", close)) != std::string_view::npos &&
+             !StartsWithNoCase(html, close + 2, element->tag))
+        close += 2;
+      const size_t end = close == std::string_view::npos ? html.size() : close;
+      // Scripts and styles are never read; keep the text of the others.
+      if (element->tag != "script" && element->tag != "style" && end > i) {
+        DomNode& text = nodes_.emplace_back();
+        text.index = nodes_.size() - 1;
+        text.isText = true;
+        AppendDecodedHtml(html.substr(i, end - i), text.text);
+        text.parent = element;
+        element->children.push_back(&text);
+      }
+      if (Current() == element) stack_.pop_back();
+      if (close == std::string_view::npos) return html.size();
+      const size_t gt = html.find('>', close);
+      return gt == std::string_view::npos ? html.size() : gt + 1;
+    }
+    return i;
+  }
+
+  static size_t ReadAttributes(std::string_view html, size_t i,
+                               std::vector<std::pair<std::string, std::string>>& attributes,
+                               bool& selfClosing) {
+    while (i < html.size()) {
+      while (i < html.size() && IsSpace(html[i]))
+        ++i;
+      if (i >= html.size()) break;
+      if (html[i] == '>') return i + 1;
+      if (html[i] == '/') {
+        selfClosing = i + 1 < html.size() && html[i + 1] == '>';
+        ++i;
+        continue;
+      }
+      std::string name;
+      while (i < html.size() && !IsSpace(html[i]) && html[i] != '=' && html[i] != '>' &&
+             !(html[i] == '/' && i + 1 < html.size() && html[i + 1] == '>'))
+        name += LowerAscii(html[i++]);
+      while (i < html.size() && IsSpace(html[i]))
+        ++i;
+      std::string value;
+      if (i < html.size() && html[i] == '=') {
+        ++i;
+        while (i < html.size() && IsSpace(html[i]))
+          ++i;
+        if (i < html.size() && (html[i] == '"' || html[i] == '\'')) {
+          const char quote = html[i++];
+          const size_t end = html.find(quote, i);
+          const size_t stop = end == std::string_view::npos ? html.size() : end;
+          AppendDecodedHtml(html.substr(i, stop - i), value);
+          i = stop == html.size() ? stop : stop + 1;
+        } else {
+          const size_t start = i;
+          while (i < html.size() && !IsSpace(html[i]) && html[i] != '>')
+            ++i;
+          AppendDecodedHtml(html.substr(start, i - start), value);
+        }
+      }
+      if (!name.empty() &&
+          std::none_of(attributes.begin(), attributes.end(),
+                       [&](const auto& attribute) { return attribute.first == name; }))
+        attributes.emplace_back(std::move(name), std::move(value));
+    }
+    return i;
+  }
+
+  // Pops up to and including the open `tag` when it is found before any of `stops`.
+  bool CloseOpen(std::initializer_list<std::string_view> tags,
+                 std::initializer_list<std::string_view> stops) {
+    for (size_t i = stack_.size(); i-- > 1;) {
+      const std::string& open = stack_[i]->tag;
+      if (OneOf(open, tags)) {
+        stack_.resize(i);
+        return true;
+      }
+      if (OneOf(open, stops) || open == "body" || open == "html") return false;
+    }
+    return false;
+  }
+
+  DomNode* Start(std::string tag, std::vector<std::pair<std::string, std::string>> attributes) {
+    if (tag == "html") return Current();
+    if (tag == "head") {
+      if (!head_ && !body_) {
+        head_ = NewElement("head", root_);
+        stack_.resize(1);
+        stack_.push_back(head_);
+      }
+      return Current();
+    }
+    if (tag == "body") {
+      if (!body_) {
+        stack_.resize(1);
+        body_ = NewElement("body", root_);
+        body_->attributes = std::move(attributes);
+        stack_.push_back(body_);
+      }
+      return Current();
+    }
+    if (!body_ && BelongsInHead(tag) && (Current() == root_ || Current() == head_)) {
+      if (!head_) head_ = NewElement("head", root_);
+      if (Current() != head_) stack_.push_back(head_);
+    } else if (!body_ || Current() == head_) {
+      if (Current() == head_) stack_.pop_back();
+      EnsureBody();
+    }
+    if (ClosesParagraph(tag)) CloseOpen({"p"}, {"table", "td", "th", "button", "caption"});
+    if (tag == "li") {
+      CloseOpen({"li"}, {"ul", "ol", "table", "td", "th", "dl", "menu"});
+    } else if (tag == "dd" || tag == "dt") {
+      CloseOpen({"dd", "dt"}, {"dl", "table", "td", "th", "ul", "ol"});
+    } else if (tag == "tr") {
+      CloseOpen({"tr"}, {"table", "tbody", "thead", "tfoot"});
+    } else if (tag == "td" || tag == "th") {
+      CloseOpen({"td", "th"}, {"tr", "table"});
+    } else if (OneOf(tag, {"tbody", "thead", "tfoot"})) {
+      CloseOpen({"tbody", "thead", "tfoot"}, {"table"});
+    } else if (tag == "option") {
+      CloseOpen({"option"}, {"select", "datalist"});
+    } else if (tag == "a") {
+      CloseOpen({"a"}, {"table", "td", "th", "div", "li", "p"});
+    } else if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6' &&
+               OneOf(Current()->tag, {"h1", "h2", "h3", "h4", "h5", "h6"})) {
+      stack_.pop_back();
+    }
+    DomNode* element = NewElement(std::move(tag), Current());
+    element->attributes = std::move(attributes);
+    stack_.push_back(element);
+    return element;
+  }
+
+  void End(const std::string& tag) {
+    if (tag == "html" || tag == "body" || tag == "br" || tag == "p") {
+      if (tag == "br") Start("br", {}), stack_.pop_back();
+      if (tag == "p") CloseOpen({"p"}, {"table", "td", "th", "button", "caption"});
+      return;
+    }
+    if (tag == "head") {
+      if (Current() == head_) stack_.pop_back();
+      return;
+    }
+    // An inline end tag does not close blocks around it; a block end tag stops at tables.
+    for (size_t i = stack_.size(); i-- > 1;) {
+      const std::string& open = stack_[i]->tag;
+      if (open == tag) {
+        stack_.resize(i);
+        return;
+      }
+      if (IsScopeBoundary(open)) return;
+      if (IsFormatting(tag) && !IsFormatting(open)) return;
+    }
+  }
+
+  std::deque<DomNode>& nodes_;
+  DomNode* root_ = nullptr;
+  DomNode*& head_;
+  DomNode*& body_;
+  std::vector<DomNode*> stack_;
+};
 
 }  // namespace
 
@@ -34,46 +333,8 @@ std::string_view DomNode::Attribute(std::string_view name) const {
 }
 
 HtmlDom::HtmlDom(std::string_view utf8) {
-  GumboOutputPtr output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size()));
-  if (!output) return;
-  // Iterative copy: real pages nest deeply enough to make recursion a risk.
-  struct Pending {
-    const GumboNode* source;
-    DomNode* parent;
-  };
-  std::vector<Pending> stack{{output->root, nullptr}};
-  while (!stack.empty()) {
-    const Pending item = stack.back();
-    stack.pop_back();
-    const GumboNode* source = item.source;
-    DomNode& node = nodes_.emplace_back();
-    node.index = nodes_.size() - 1;
-    node.parent = item.parent;
-    if (item.parent) item.parent->children.push_back(&node);
-    if (source->type == GUMBO_NODE_TEXT || source->type == GUMBO_NODE_WHITESPACE ||
-        source->type == GUMBO_NODE_CDATA) {
-      node.isText = true;
-      node.text = source->v.text.text;
-      continue;
-    }
-    if (source->type != GUMBO_NODE_ELEMENT && source->type != GUMBO_NODE_TEMPLATE) {
-      node.isText = true;  // comments become empty text
-      continue;
-    }
-    const GumboElement& element = source->v.element;
-    node.tag = ElementName(element);
-    node.attributes.reserve(element.attributes.length);
-    for (unsigned i = 0; i < element.attributes.length; ++i) {
-      const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-      node.attributes.emplace_back(attribute->name, attribute->value);
-    }
-    if (!root_) root_ = &node;
-    if (node.tag == "body" && !body_) body_ = &node;
-    if (node.tag == "head" && !head_) head_ = &node;
-    node.children.reserve(element.children.length);
-    for (unsigned i = element.children.length; i-- > 0;)
-      stack.push_back({static_cast<const GumboNode*>(element.children.data[i]), &node});
-  }
+  TreeBuilder builder(nodes_, root_, head_, body_);
+  builder.Parse(utf8);
   if (!body_) body_ = root_;
 }
 

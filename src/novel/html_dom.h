@@ -25,7 +25,8 @@ struct DomNode {
 
 class HtmlDom {
  public:
-  // Parses a whole page the way browsers do (missing tags implied, misnested ones repaired).
+  // Parses a whole page: implied end tags (p, li, dd, td, ...) are closed as browsers close
+  // them, stray end tags are ignored, and script and style bodies are skipped unread.
   explicit HtmlDom(std::string_view utf8);
   HtmlDom(const HtmlDom&) = delete;
   HtmlDom& operator=(const HtmlDom&) = delete;
