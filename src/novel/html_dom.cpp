@@ -332,6 +332,12 @@ std::string_view DomNode::Attribute(std::string_view name) const {
   return {};
 }
 
+bool DomNode::HasAttribute(std::string_view name) const {
+  for (const auto& attribute : attributes)
+    if (attribute.first == name) return true;
+  return false;
+}
+
 HtmlDom::HtmlDom(std::string_view utf8) {
   TreeBuilder builder(nodes_, root_, head_, body_);
   builder.Parse(utf8);

@@ -20,7 +20,8 @@ struct DomNode {
   std::vector<DomNode*> children;
 
   bool Is(std::string_view name) const { return !isText && tag == name; }
-  std::string_view Attribute(std::string_view name) const;
+  std::string_view Attribute(std::string_view name) const;  // "" when absent
+  bool HasAttribute(std::string_view name) const;
 };
 
 class HtmlDom {
