@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 
 #include "novel/chapter_text_finder.h"
 #include "text/gzip.h"
+#include "text/html_text.h"
 
 namespace {
 
@@ -136,17 +139,24 @@ void ScoreQuality() {
   fs::copy_file(DataDir() / "ground-truth.json", work / "ground-truth.json");
   for (const auto& entry : fs::directory_iterator(DataDir() / "output", ec))
     fs::copy_file(entry.path(), work / "output" / entry.path().filename());
-  std::ofstream out(work / "output" / "find_chapter_text.json", std::ios::binary);
-  out << "{\n";
-  bool first = true;
-  for (const Page& page : Pages()) {
-    const bv::FoundChapterText found = bv::FindChapterText(page.text, page.url);
-    out << (first ? "" : ",\n") << JsonString(page.key)
-        << ": {\"articleBody\": " << JsonString(WithoutPictures(bv::TextToUtf8(found.text))) << "}";
-    first = false;
-  }
-  out << "\n}\n";
-  out.close();
+  const auto writeOutput = [&](const char* name, auto extract) {
+    std::ofstream out(work / "output" / (std::string(name) + ".json"), std::ios::binary);
+    out << "{\n";
+    bool first = true;
+    for (const Page& page : Pages()) {
+      out << (first ? "" : ",\n") << JsonString(page.key)
+          << ": {\"articleBody\": " << JsonString(WithoutPictures(bv::TextToUtf8(extract(page))))
+          << "}";
+      first = false;
+    }
+    out << "\n}\n";
+  };
+  writeOutput("find_chapter_text",
+              [](const Page& page) { return bv::FindChapterText(page.text, page.url).text; });
+  // The density heuristic the rule-based matchers fall back on, for comparison.
+  writeOutput("analyzecontent", [](const Page& page) {
+    return bv::html2txt(bv::analyzecontent(page.text, page.url), 1);
+  });
   std::cout << "Quality on " << Pages().size() << " pages (the benchmark's scorer):\n"
             << std::flush;
   const std::string command = "cd '" + work.string() + "' && python3 evaluate.py --n-bootstrap 200";
@@ -162,10 +172,28 @@ void Report(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Seconds per page, wall clock and processor, for the ratio printed after the run. On a
+// shared machine the processor time is the steadier of the two.
+double gFinderSeconds = 0, gFinderCpuSeconds = 0;
+double gReadabilitySeconds = 0, gReadabilityCpuSeconds = 0;
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_FindChapterText(benchmark::State& state) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state)
     for (const Page& page : Pages())
       benchmark::DoNotOptimize(bv::FindChapterText(page.text, page.url));
+  const double pages = static_cast<double>(state.iterations() * Pages().size());
+  gFinderSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / pages;
+  gFinderCpuSeconds = (ProcessCpuSeconds() - cpuStart) / pages;
   Report(state);
 }
 
@@ -189,13 +217,15 @@ void BM_ReadabilityNode(benchmark::State& state) {
   }
   const std::string command =
       "node " + (dir / "run.mjs").string() + " " + list.string() + " " + std::to_string(kRounds);
-  std::vector<double> rounds;
+  std::vector<double> rounds, cpuRounds;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     int round = 0, pages = 0, parsed = 0;
     double seconds = 0, cpu = 0;
     while (std::fscanf(pipe, " round %d pages %d seconds %lf cpu %lf parsed %d", &round, &pages,
-                       &seconds, &cpu, &parsed) == 5)
+                       &seconds, &cpu, &parsed) == 5) {
       rounds.push_back(seconds);
+      cpuRounds.push_back(cpu);
+    }
     pclose(pipe);
   }
   if (rounds.size() != static_cast<size_t>(kRounds)) {
@@ -203,8 +233,15 @@ void BM_ReadabilityNode(benchmark::State& state) {
     return;
   }
   size_t next = 1;  // the first round is start-up and warm-up
-  for (auto _ : state)
-    state.SetIterationTime(rounds[next++]);
+  double total = 0, cpuTotal = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(rounds[next]);
+    total += rounds[next];
+    cpuTotal += cpuRounds[next++];
+  }
+  const double pages = static_cast<double>((next - 1) * Pages().size());
+  gReadabilitySeconds = total / pages;
+  gReadabilityCpuSeconds = cpuTotal / pages;
   Report(state);
 }
 
@@ -226,5 +263,13 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (gFinderSeconds > 0 && gReadabilitySeconds > 0) {
+    std::printf(
+        "per page: FindChapterText %.2f ms (cpu %.2f ms), Readability %.2f ms (cpu %.2f ms)\n",
+        gFinderSeconds * 1e3, gFinderCpuSeconds * 1e3, gReadabilitySeconds * 1e3,
+        gReadabilityCpuSeconds * 1e3);
+    std::printf("FindChapterText is %.1fx faster (wall), %.1fx (cpu)\n",
+                gReadabilitySeconds / gFinderSeconds, gReadabilityCpuSeconds / gFinderCpuSeconds);
+  }
   return 0;
 }
