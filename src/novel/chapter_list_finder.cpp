@@ -1,6 +1,7 @@
 #include "novel/chapter_list_finder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,8 @@ bool HeadingSaysLatest(std::string_view heading) {
   return false;
 }
 
+bool NewestFirst(const std::vector<FoundChapter>& chapters);
+
 struct Link {
   UString address;
   UString title;
@@ -77,6 +80,7 @@ struct Link {
   const DomNode* container = nullptr;
   const DomNode* entry = nullptr;  // the container's child that holds the link
   bool chapterLike = false;
+  bool ofThisBook = false;  // under the page's folder, or naming the page's book number
 };
 
 struct LinkRun {
@@ -87,6 +91,7 @@ struct LinkRun {
   UString shape;              // the most common address shape
   double shapeShare = 0;
   double chapterShare = 0;
+  double bookShare = 0;
   double score = 0;
 };
 
@@ -104,7 +109,26 @@ std::string Signature(const DomNode* node) {
 
 class ListFinder {
  public:
-  ListFinder(const HtmlDom& dom, UStringView url) : dom_(dom), url_(url) {}
+  ListFinder(const HtmlDom& dom, UStringView url) : dom_(dom), url_(url) {
+    const size_t query = url_.find(u'?');
+    folder_ = url_.substr(0, query == UString::npos ? url_.size() : query);
+    folder_.resize(folder_.rfind(u'/') == UString::npos ? 0 : folder_.rfind(u'/') + 1);
+    if (folder_.size() < 10) folder_.clear();  // "http://h/" says nothing
+    // The longest number in the page's address is most likely the book's.
+    const size_t path =
+        url_.find(u'/', url_.find(u"//") == UString::npos ? 0 : url_.find(u"//") + 2);
+    for (size_t i = path; i < url_.size();) {
+      if (!IsDigit16(url_[i])) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < url_.size() && IsDigit16(url_[end]))
+        ++end;
+      if (end - i >= 3 && end - i > bookNumber_.size()) bookNumber_ = url_.substr(i, end - i);
+      i = end;
+    }
+  }
 
   FoundChapterList Run() {
     FoundChapterList found;
@@ -137,9 +161,13 @@ class ListFinder {
       entry.shape = AddressShape(entry.address);
       entry.node = link.node;
       entry.chapterLike = TitleLooksLikeChapter(entry.title);
+      entry.ofThisBook = BelongsToBook(entry.address);
       const DomNode* item = link.node;
-      while (item->parent && IsEntryWrapper(item->parent->tag) &&
-             linksBelow[item->parent->index] == 1)
+      // List entries may carry a second link (a date, a "free" mark); other wrappers only one.
+      while (
+          item->parent && IsEntryWrapper(item->parent->tag) &&
+          (linksBelow[item->parent->index] == 1 ||
+           (OneOf(item->parent->tag, {"li", "dd", "dt"}) && linksBelow[item->parent->index] <= 3)))
         item = item->parent;
       const DomNode* container = item->parent;
       // Tables of links: the rows are the entries, the table body the list.
@@ -223,28 +251,48 @@ class ListFinder {
     }
     for (LinkRun& run : runs_) {
       std::unordered_map<UString, size_t> shapes;
-      size_t chapterLike = 0;
+      size_t chapterLike = 0, ofThisBook = 0;
       for (size_t i : run.links) {
         ++shapes[links_[i].shape];
         if (links_[i].chapterLike) ++chapterLike;
+        if (links_[i].ofThisBook) ++ofThisBook;
       }
-      size_t best = 0;
+      // The list's own shape: the most common, ties going to the one with chapter titles.
+      std::unordered_map<UString, size_t> weight;
+      for (size_t i : run.links)
+        weight[links_[i].shape] += 2 + (links_[i].chapterLike ? 1 : 0);
+      size_t best = 0, bestWeight = 0;
       for (const auto& [shape, count] : shapes)
-        if (count > best || (count == best && shape < run.shape)) {
+        if (weight[shape] > bestWeight || (weight[shape] == bestWeight && shape < run.shape)) {
           best = count;
+          bestWeight = weight[shape];
           run.shape = shape;
         }
-      const double n = static_cast<double>(run.links.size());
-      run.shapeShare = best / n;
-      run.chapterShare = chapterLike / n;
-      run.score = n * (0.2 + run.shapeShare + 1.5 * run.chapterShare);
+      // Shares count entries, not links, so a second link beside every chapter costs nothing.
+      std::unordered_set<const DomNode*> entries;
+      for (size_t i : run.links)
+        entries.insert(links_[i].entry);
+      const double n = static_cast<double>(entries.size());
+      run.shapeShare = std::min(1.0, best / n);
+      run.chapterShare = std::min(1.0, chapterLike / n);
+      run.bookShare = std::min(1.0, ofThisBook / n);
+      // Length counts, but less than looking like chapters of this book: a short book beats a
+      // long list of other books.
+      run.score =
+          (1 + std::log2(n)) * (0.2 + run.shapeShare) * (1 + 2 * run.chapterShare + run.bookShare);
     }
   }
 
-  bool SameList(const LinkRun& a, const LinkRun& b) const {
+  // Volumes of one list: the same address shape in containers built alike.
+  static bool SameList(const LinkRun& a, const LinkRun& b) {
     if (a.shape != b.shape) return false;
     if (a.container == b.container) return true;
-    return Signature(a.container) == Signature(b.container);
+    const DomNode* x = a.container;
+    const DomNode* y = b.container;
+    if (x->tag != y->tag) return false;
+    if (x->Attribute("class") == y->Attribute("class") && !x->Attribute("class").empty())
+      return true;
+    return x->parent && y->parent && Signature(x->parent) == Signature(y->parent);
   }
 
   std::vector<const LinkRun*> SelectRuns() const {
@@ -280,7 +328,9 @@ class ListFinder {
   std::vector<FoundChapter> Chapters(const std::vector<const LinkRun*>& runs) const {
     std::vector<size_t> order;
     for (const LinkRun* run : runs)
-      order.insert(order.end(), run->links.begin(), run->links.end());
+      for (size_t i : run->links)
+        // A second link beside each chapter (a date, a "free" mark) has a shape of its own.
+        if (links_[i].shape == run->shape || links_[i].chapterLike) order.push_back(i);
     std::sort(order.begin(), order.end());
     // Links of another shape inside the list (back to the book page, an author page) are no
     // chapters unless their text says they are.
@@ -298,6 +348,7 @@ class ListFinder {
       if (!seen.insert(LowerAscii(link.address)).second) continue;
       chapters.push_back({link.address, link.title});
     }
+    if (NewestFirst(chapters)) std::reverse(chapters.begin(), chapters.end());
     return chapters;
   }
 
@@ -328,12 +379,96 @@ class ListFinder {
     return {};
   }
 
+  // By the book's number when the page's address has one ("/series/4417": other books live
+  // in the same folder), else by the folder.
+  bool BelongsToBook(const UString& address) const {
+    if (bookNumber_.empty())
+      return !folder_.empty() && address.size() > folder_.size() && address.starts_with(folder_);
+    for (size_t at = address.find(bookNumber_); at != UString::npos;
+         at = address.find(bookNumber_, at + 1)) {
+      const size_t end = at + bookNumber_.size();
+      if ((at == 0 || !IsDigit16(address[at - 1])) &&
+          (end == address.size() || !IsDigit16(address[end])))
+        return true;
+    }
+    return false;
+  }
+
   const HtmlDom& dom_;
   UString url_;
+  UString folder_;
+  UString bookNumber_;
   std::vector<Link> links_;
   std::vector<LinkRun> runs_;
   std::unordered_map<const DomNode*, Segments> segments_;
 };
+
+// "第一百零五章" and "第105章" give 105, "Chapter 12" and "12. Return" give 12; -1 when the
+// title names no number.
+long ChapterNumber(UStringView title) {
+  const UString lower = LowerAscii(title);
+  size_t at = lower.find(u'第');
+  if (at != UString::npos) {
+    ++at;
+  } else if (lower.starts_with(u"chapter")) {
+    at = 7;
+  } else if (lower.starts_with(u"ch.")) {
+    at = 3;
+  } else {
+    at = 0;
+  }
+  while (at < lower.size() && lower[at] == u' ')
+    ++at;
+  if (at < lower.size() && IsDigit16(lower[at])) {
+    long n = 0;
+    for (; at < lower.size() && IsDigit16(lower[at]) && n < 100000000; ++at)
+      n = n * 10 + (lower[at] >= u'０' ? lower[at] - u'０' : lower[at] - u'0');
+    return n;
+  }
+  static constexpr UStringView kDigits = u"零一二三四五六七八九";
+  long total = 0, section = 0, digit = 0;
+  bool any = false;
+  for (; at < lower.size(); ++at) {
+    const char16_t c = lower[at];
+    const size_t d = kDigits.find(c);
+    if (d != UStringView::npos) {
+      digit = static_cast<long>(d);
+    } else if (c == u'〇') {
+      digit = 0;
+    } else if (c == u'两') {
+      digit = 2;
+    } else if (c == u'十') {
+      section += (digit ? digit : 1) * 10;
+      digit = 0;
+    } else if (c == u'百') {
+      section += digit * 100;
+      digit = 0;
+    } else if (c == u'千') {
+      section += digit * 1000;
+      digit = 0;
+    } else if (c == u'万') {
+      total += (section + digit) * 10000;
+      section = digit = 0;
+    } else {
+      break;
+    }
+    any = true;
+  }
+  return any ? total + section + digit : -1;
+}
+
+// Lists that put the newest chapter first read backwards.
+bool NewestFirst(const std::vector<FoundChapter>& chapters) {
+  size_t up = 0, down = 0;
+  long previous = -1;
+  for (const FoundChapter& chapter : chapters) {
+    const long n = ChapterNumber(chapter.title);
+    if (n < 0) continue;
+    if (previous >= 0) (n > previous ? up : n < previous ? down : up) += 1;
+    previous = n;
+  }
+  return down >= 2 && down > up * 2;
+}
 
 }  // namespace
 
@@ -354,12 +489,12 @@ bool TitleLooksLikeChapter(UStringView title) {
     if (lower.find(word) != UString::npos) return true;
   for (UStringView word : {u"chapter", u"ch.", u"ch ", u"episode", u"part ", u"book ", u"vol"})
     if (lower.starts_with(word)) return true;
-  // "12. The Return", "12 归来", "012"
+  // "12. The Return", "12 归来"; a bare number is more often a page than a chapter
   size_t i = 0;
   while (i < lower.size() && IsDigit16(lower[i]))
     ++i;
-  return i > 0 &&
-         (i == lower.size() || UStringView(u".、: -_").find(lower[i]) != UStringView::npos);
+  return i > 0 && i + 1 < lower.size() &&
+         UStringView(u".、: -_").find(lower[i]) != UStringView::npos;
 }
 
 FoundChapterList FindChapterList(UStringView html, UStringView url) {

@@ -35,6 +35,9 @@ constexpr ListCase kLists[] = {
     {"english_toc", u"https://www.example-webnovel.org/novel/iron-tide/", u""},
     // table of links, three a row, volume rows between
     {"table_toc", u"http://www.example-txt.com/files/article/html/3/3417/", u""},
+    // a short book listed newest first, a second link in every entry, a long list of other
+    // books beside it
+    {"newest_first", u"https://www.example-lightnovel.com/series/4417", u""},
 };
 
 TEST(FindChapterList, FindsTheListOfEveryLayoutInReadingOrder) {
@@ -88,7 +91,7 @@ TEST(FindChapterList, ReadsChapterTitles) {
       {u"第一百零五回", true},   {u"Chapter 12: The Return", true},
       {u"12. The Return", true}, {u"楔子", true},
       {u"Prologue", true},       {u"首页", false},
-      {u"排行榜", false},        {u"2", true},
+      {u"排行榜", false},        {u"2", false},
       {u"第一名", false},        {u"Contact", false},
   };
   for (const auto& c : cases)
