@@ -56,10 +56,12 @@ constexpr size_t kEnoughText = 500;
 
 class TextFinder {
  public:
-  TextFinder(const HtmlDom& dom, UStringView url, const Strictness& strictness)
+  TextFinder(const HtmlDom& dom, const std::vector<TextMeasure>& measures, UStringView url,
+             const Strictness& strictness)
       : dom_(dom),
         url_(url),
         strictness_(strictness),
+        measures_(measures),
         dropped_(dom.Size(), 0),
         score_(dom.Size(), 0.0),
         scored_(dom.Size(), 0) {}
@@ -146,7 +148,7 @@ class TextFinder {
   }
 
   double FinalScore(const DomNode* node) const {
-    return score_[node->index] * (1.0 - Measure(*node).LinkDensity());
+    return score_[node->index] * (1.0 - measures_[node->index].LinkDensity());
   }
 
   const DomNode* TopCandidate() {
@@ -226,7 +228,7 @@ class TextFinder {
         continue;
       }
       if (sibling->tag == "p") {
-        const TextMeasure m = Measure(*sibling);
+        const TextMeasure& m = measures_[sibling->index];
         if ((m.chars > 80 && m.LinkDensity() < 0.25) ||
             (m.chars > 0 && m.linkChars == 0 && m.chars < 80 && m.commas > 0))
           parts.push_back(sibling);
@@ -242,7 +244,7 @@ class TextFinder {
       return false;
     const int weight = ClassWeight(node);
     if (weight < 0) return true;
-    const TextMeasure m = Measure(node);
+    const TextMeasure& m = measures_[node.index];
     if (m.commas >= 10) return false;
     if (m.chars < 25 && m.links > 0) return true;
     const double density = m.LinkDensity();
@@ -286,6 +288,7 @@ class TextFinder {
   const HtmlDom& dom_;
   UString url_;
   Strictness strictness_;
+  const std::vector<TextMeasure>& measures_;
   std::vector<char> dropped_;
   std::vector<double> score_;
   std::vector<char> scored_;
@@ -301,9 +304,10 @@ class TextFinder {
 FoundChapterText FindChapterText(UStringView html, UStringView url) {
   const HtmlDom dom(TextToUtf8(html));
   FoundChapterText found;
+  const std::vector<TextMeasure> measures = MeasureAll(dom);
   size_t longest = 0;
   for (const Strictness& strictness : kReadings) {
-    UString text = TextFinder(dom, url, strictness).Run();
+    UString text = TextFinder(dom, measures, url, strictness).Run();
     const size_t length = VisibleLength(TextToUtf8(text));
     if (length > longest || found.text.empty()) {
       longest = length;

@@ -156,6 +156,31 @@ TextMeasure Measure(const DomNode& node) {
   return m;
 }
 
+std::vector<TextMeasure> MeasureAll(const HtmlDom& dom) {
+  std::vector<TextMeasure> all(dom.Size());
+  for (size_t i = dom.Size(); i-- > 0;) {
+    const DomNode& node = dom.Node(i);
+    TextMeasure& m = all[i];
+    if (node.isText) {
+      m.chars = VisibleLength(node.text);
+      m.commas = CountCommas(node.text);
+    } else if (IsInvisibleTag(node.tag)) {
+      m = TextMeasure();
+      continue;
+    } else if (node.tag == "a") {
+      m.linkChars = m.chars;
+      ++m.links;
+    }
+    if (!node.parent) continue;
+    TextMeasure& up = all[node.parent->index];
+    up.chars += m.chars;
+    up.linkChars += m.linkChars;
+    up.links += m.links;
+    up.commas += m.commas;
+  }
+  return all;
+}
+
 int ClassWeight(const DomNode& node) {
   const std::string names = ClassAndId(node);
   if (names.size() <= 1) return 0;

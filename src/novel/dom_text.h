@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ustring.h"
 #include "novel/html_dom.h"
@@ -32,6 +33,8 @@ struct TextMeasure {
   double LinkDensity() const { return chars ? static_cast<double>(linkChars) / chars : 0.0; }
 };
 TextMeasure Measure(const DomNode& node);
+// Measure of every node of the page at once, by index.
+std::vector<TextMeasure> MeasureAll(const HtmlDom& dom);
 
 // +25 when class or id promise content (article, content, chapter...), -25 when they promise
 // furniture (comment, footer, sidebar...), 0 otherwise.

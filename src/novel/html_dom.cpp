@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "novel/html_entities.h"
 
@@ -69,12 +70,14 @@ bool IsFormatting(std::string_view tag) {
                      "abbr", "cite",  "sub",    "sup",    "q",  "mark", "time"});
 }
 
+constexpr size_t kMaxDepth = 400;
+
 class TreeBuilder {
  public:
   TreeBuilder(std::deque<DomNode>& nodes, DomNode*& root, DomNode*& head, DomNode*& body)
       : nodes_(nodes), head_(head), body_(body) {
     root = root_ = NewElement("html", nullptr);
-    stack_.push_back(root_);
+    Push(root_);
   }
 
   void Parse(std::string_view html) {
@@ -102,18 +105,38 @@ class TreeBuilder {
 
   DomNode* Current() const { return stack_.back(); }
 
+  // The open elements, with a count per name so that looking for an open one costs nothing
+  // when there is none (a page nested hundreds deep would otherwise be scanned at every tag).
+  void Push(DomNode* node) {
+    stack_.push_back(node);
+    ++open_[node->tag];
+  }
+  void PopTo(size_t size) {
+    while (stack_.size() > size) {
+      --open_[stack_.back()->tag];
+      stack_.pop_back();
+    }
+  }
+  bool AnyOpen(std::initializer_list<std::string_view> tags) const {
+    for (std::string_view tag : tags) {
+      const auto it = open_.find(tag);
+      if (it != open_.end() && it->second > 0) return true;
+    }
+    return false;
+  }
+
   void EnsureBody() {
     if (body_) return;
-    stack_.resize(1);
+    PopTo(1);
     body_ = NewElement("body", root_);
-    stack_.push_back(body_);
+    Push(body_);
   }
 
   void Text(std::string_view raw) {
     const bool blank = std::all_of(raw.begin(), raw.end(), IsSpace);
     if (!blank && Current() == root_) EnsureBody();
     if (!blank && Current() == head_) {
-      stack_.pop_back();
+      PopTo(stack_.size() - 1);
       EnsureBody();
     }
     DomNode* parent = Current();
@@ -159,7 +182,7 @@ class TreeBuilder {
     }
     DomNode* element = Start(std::move(tag), std::move(attributes));
     if (IsVoid(element->tag) || selfClosing) {
-      if (Current() == element) stack_.pop_back();
+      if (Current() == element) PopTo(stack_.size() - 1);
       return i;
     }
     if (IsRawText(element->tag)) {
@@ -177,7 +200,7 @@ class TreeBuilder {
         text.parent = element;
         element->children.push_back(&text);
       }
-      if (Current() == element) stack_.pop_back();
+      if (Current() == element) PopTo(stack_.size() - 1);
       if (close == std::string_view::npos) return html.size();
       const size_t gt = html.find('>', close);
       return gt == std::string_view::npos ? html.size() : gt + 1;
@@ -233,10 +256,11 @@ class TreeBuilder {
   // Pops up to and including the open `tag` when it is found before any of `stops`.
   bool CloseOpen(std::initializer_list<std::string_view> tags,
                  std::initializer_list<std::string_view> stops) {
+    if (!AnyOpen(tags)) return false;
     for (size_t i = stack_.size(); i-- > 1;) {
       const std::string& open = stack_[i]->tag;
       if (OneOf(open, tags)) {
-        stack_.resize(i);
+        PopTo(i);
         return true;
       }
       if (OneOf(open, stops) || open == "body" || open == "html") return false;
@@ -249,25 +273,25 @@ class TreeBuilder {
     if (tag == "head") {
       if (!head_ && !body_) {
         head_ = NewElement("head", root_);
-        stack_.resize(1);
-        stack_.push_back(head_);
+        PopTo(1);
+        Push(head_);
       }
       return Current();
     }
     if (tag == "body") {
       if (!body_) {
-        stack_.resize(1);
+        PopTo(1);
         body_ = NewElement("body", root_);
         body_->attributes = std::move(attributes);
-        stack_.push_back(body_);
+        Push(body_);
       }
       return Current();
     }
     if (!body_ && BelongsInHead(tag) && (Current() == root_ || Current() == head_)) {
       if (!head_) head_ = NewElement("head", root_);
-      if (Current() != head_) stack_.push_back(head_);
+      if (Current() != head_) Push(head_);
     } else if (!body_ || Current() == head_) {
-      if (Current() == head_) stack_.pop_back();
+      if (Current() == head_) PopTo(stack_.size() - 1);
       EnsureBody();
     }
     if (ClosesParagraph(tag)) CloseOpen({"p"}, {"table", "td", "th", "button", "caption"});
@@ -287,29 +311,35 @@ class TreeBuilder {
       CloseOpen({"a"}, {"table", "td", "th", "div", "li", "p"});
     } else if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6' &&
                OneOf(Current()->tag, {"h1", "h2", "h3", "h4", "h5", "h6"})) {
-      stack_.pop_back();
+      PopTo(stack_.size() - 1);
     }
     DomNode* element = NewElement(std::move(tag), Current());
     element->attributes = std::move(attributes);
-    stack_.push_back(element);
+    // Deeper than any real page: what follows becomes siblings, so that walking the tree
+    // recursively stays safe on hostile input.
+    if (stack_.size() < kMaxDepth) Push(element);
     return element;
   }
 
   void End(const std::string& tag) {
     if (tag == "html" || tag == "body" || tag == "br" || tag == "p") {
-      if (tag == "br") Start("br", {}), stack_.pop_back();
+      if (tag == "br") {
+        const DomNode* br = Start("br", {});
+        if (Current() == br) PopTo(stack_.size() - 1);
+      }
       if (tag == "p") CloseOpen({"p"}, {"table", "td", "th", "button", "caption"});
       return;
     }
     if (tag == "head") {
-      if (Current() == head_) stack_.pop_back();
+      if (Current() == head_) PopTo(stack_.size() - 1);
       return;
     }
     // An inline end tag does not close blocks around it; a block end tag stops at tables.
+    if (!AnyOpen({tag})) return;
     for (size_t i = stack_.size(); i-- > 1;) {
       const std::string& open = stack_[i]->tag;
       if (open == tag) {
-        stack_.resize(i);
+        PopTo(i);
         return;
       }
       if (IsScopeBoundary(open)) return;
@@ -322,6 +352,7 @@ class TreeBuilder {
   DomNode*& head_;
   DomNode*& body_;
   std::vector<DomNode*> stack_;
+  std::unordered_map<std::string_view, int> open_;
 };
 
 }  // namespace

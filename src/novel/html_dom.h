@@ -36,6 +36,8 @@ class HtmlDom {
   const DomNode* Body() const { return body_; }
   const DomNode* Head() const { return head_; }
   size_t Size() const { return nodes_.size(); }
+  // Nodes by index: a parent always comes before its children.
+  const DomNode& Node(size_t index) const { return nodes_[index]; }
 
  private:
   std::deque<DomNode> nodes_;
