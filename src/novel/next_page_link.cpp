@@ -26,7 +26,8 @@ bool AsksForNextPage(const std::string& text) {
   return false;
 }
 
-// The address without its last dot-extension and without a trailing page number ("_2", "-3").
+// The address without its last dot-extension and without a trailing page number ("_2", "-3")
+// after an id.
 UStringView Stem(UStringView address) {
   const size_t query = address.find(u'?');
   if (query != UStringView::npos) address = address.substr(0, query);
@@ -37,7 +38,9 @@ UStringView Stem(UStringView address) {
   size_t end = address.size();
   while (end > 0 && address[end - 1] >= u'0' && address[end - 1] <= u'9')
     --end;
-  if (end < address.size() && end > 0 && (address[end - 1] == u'_' || address[end - 1] == u'-'))
+  // "100010_2" is page 2 of 100010; "chapter-2" is no page of "chapter".
+  if (end < address.size() && end > 1 && (address[end - 1] == u'_' || address[end - 1] == u'-') &&
+      address[end - 2] >= u'0' && address[end - 2] <= u'9')
     return address.substr(0, end - 1);
   return address;
 }

@@ -73,20 +73,26 @@ TEST(FindChapterText, NextPageMustContinueTheChapterAddress) {
   const UString prose =
       u"<p>他推开门，屋里没有人，桌上的茶还是热的，窗外的雨下得正紧，远处有人在喊他的名字。</p>";
   const struct {
+    const char16_t* page;
     const char16_t* link;
     const char16_t* next;
   } cases[] = {
-      {u"<a href='5_2.html'>下一页</a>", u"http://h/b/5_2.html"},
-      {u"<a href='6.html'>下一页</a>", u""},
-      {u"<a href='5_2.html'>下一章</a>", u""},
-      {u"<a href='/b/5.html?page=2'>Next page</a>", u"http://h/b/5.html?page=2"},
-      {u"<a href='5/2'>›</a>", u"http://h/b/5/2"},
+      {u"http://h/b/5.html", u"<a href='5_2.html'>下一页</a>", u"http://h/b/5_2.html"},
+      {u"http://h/b/5_2.html", u"<a href='5_3.html'>下一页</a>", u"http://h/b/5_3.html"},
+      {u"http://h/b/5.html", u"<a href='6.html'>下一页</a>", u""},
+      {u"http://h/b/5.html", u"<a href='5_2.html'>下一章</a>", u""},
+      {u"http://h/b/5.html", u"<a href='/b/5.html?page=2'>Next page</a>",
+       u"http://h/b/5.html?page=2"},
+      {u"http://h/b/5.html", u"<a href='5/2'>›</a>", u"http://h/b/5/2"},
+      {u"http://h/n/chapter-1", u"<a href='chapter-2'>Next</a>", u""},
+      {u"http://h/n/chapter-1", u"<a href='chapter-12'>Next</a>", u""},
+      {u"http://h/n/chapter-1", u"<a href='chapter-1-2'>Next</a>", u"http://h/n/chapter-1-2"},
   };
   for (const auto& c : cases) {
     const UString page =
         u"<html><body><div>" + prose + prose + u"</div>" + c.link + u"</body></html>";
-    EXPECT_EQ(TextToUtf8(FindChapterText(page, u"http://h/b/5.html").nextPage), TextToUtf8(c.next))
-        << TextToUtf8(c.link);
+    EXPECT_EQ(TextToUtf8(FindChapterText(page, c.page).nextPage), TextToUtf8(c.next))
+        << TextToUtf8(c.page) << " " << TextToUtf8(c.link);
   }
 }
 
