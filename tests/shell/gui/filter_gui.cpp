@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "browser/jscript_array.h"
+#include "program_fixture.h"
 #include "running_program.h"
 #include "text/codepage.h"
 
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 60s;
+using testing::kStartTimeout;
 // A 4 x 3 red PNG picture.
 constexpr char kPicture[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGP4z8AARww4OQD1MQv1NXv7ggAAAABJRU5Er"
@@ -72,37 +73,9 @@ class WebServer {
   std::vector<std::string> hits_;
 };
 
-class FilterGui : public ::testing::Test {
+class FilterGui : public testing::ProgramFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    root_ = fs::temp_directory_path() / ("bv-filter-gui-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    home_ = root_ / "home";
-    fs::create_directories(root_);
-    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::vector<std::string> Brivet(std::vector<std::string> args) const {
-    args.insert(args.begin(), {BV_BRIVET_PATH, "--home", home_.string()});
-    return args;
-  }
-  PageValue StartAndEval(testing::RunningProgram& program) {
-    EXPECT_TRUE(program.Started());
-    const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
-    EXPECT_TRUE(answer) << "no answer from the page";
-    return answer ? PageValue::FromJson(*answer) : PageValue();
-  }
-  void Screenshot(const std::string& name) {
-    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
-    fs::remove(file);
-    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
-    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
-  }
-
-  fs::path root_;
-  fs::path home_;
+  FilterGui() : ProgramFixture("bv-filter-gui-") {}
 };
 
 UString Property(const PageValue& object, const char16_t* name) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "browser/jscript_array.h"
+#include "program_fixture.h"
 #include "running_program.h"
 
 namespace bv {
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 60s;
+using testing::kStartTimeout;
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -41,44 +42,17 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-class WindowGui : public ::testing::Test {
+class WindowGui : public testing::ProgramFixture {
  protected:
+  WindowGui() : ProgramFixture("bv-gui-") {}
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    root_ = fs::temp_directory_path() / ("bv-gui-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    home_ = root_ / "home";
-    fs::create_directories(root_);
-    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
     fs::copy_file(fs::path(BV_GUI_DATA_DIR) / "probe.htm", home_ / "system/view/probe.htm");
     WriteText(home_ / "system/view/with blank.txt", "blank");
     WriteText(root_ / "outside.txt", "secret");
     fs::create_directory_symlink(root_, home_ / "escape");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::vector<std::string> Brivet(std::vector<std::string> args) const {
-    args.insert(args.begin(), {BV_BRIVET_PATH, "--home", home_.string()});
-    return args;
-  }
-
-  // Starts the program and reads the answer of its --eval-on-load hook.
-  PageValue StartAndEval(testing::RunningProgram& program) {
-    EXPECT_TRUE(program.Started());
-    const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
-    EXPECT_TRUE(answer) << "no answer from the page";
-    return answer ? PageValue::FromJson(*answer) : PageValue();
-  }
-
-  void Screenshot(const std::string& name) {
-    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
-    fs::remove(file);
-    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
-    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
-  }
-
-  fs::path root_;
-  fs::path home_;
 };
 
 UString Read(const TJScriptArray& object, std::initializer_list<const char16_t*> path) {
