@@ -4,6 +4,7 @@
 
 #include "engine/names.h"
 #include "engine/source_reader.h"
+#include "engine/value_members.h"
 #include "engine/word_logic_nodes.h"
 
 namespace bv::script {
@@ -260,7 +261,7 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
     }
     case StmtKind::If: {
       auto& i = static_cast<IfStmt&>(s);
-      auto cond = CompileExpr(*i.cond);
+      auto cond = CompileCondition(*i.cond);
       auto then = CompileStatement(*i.then);
       if (!then) then = std::make_unique<BlockNode>(s.pos);
       StmtNodePtr otherwise = i.otherwise ? CompileStatement(*i.otherwise) : nullptr;
@@ -269,7 +270,7 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
     }
     case StmtKind::While: {
       auto& w = static_cast<WhileStmt&>(s);
-      auto cond = CompileExpr(*w.cond);
+      auto cond = CompileCondition(*w.cond);
       ++scope_->loopDepth;
       auto body = CompileStatement(*w.body);
       --scope_->loopDepth;
@@ -282,7 +283,7 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
       auto body = CompileStatement(*d.body);
       --scope_->loopDepth;
       if (!body) body = std::make_unique<BlockNode>(s.pos);
-      return std::make_unique<LoopNode>(s.pos, CompileExpr(*d.cond), std::move(body), nullptr,
+      return std::make_unique<LoopNode>(s.pos, CompileCondition(*d.cond), std::move(body), nullptr,
                                         false);
     }
     case StmtKind::For:
@@ -316,7 +317,11 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
       ImportedUnit* unit = importsByStmt_[static_cast<ImportStmt*>(&s)];
       if (!unit || unit->compiled) return nullptr;
       unit->compiled = true;
-      return CompileBody(unit->unit.body, s.pos);
+      std::u16string outer = grammar_;
+      if (!unit->unit.grammar.empty()) grammar_ = unit->unit.grammar;
+      auto body = CompileBody(unit->unit.body, s.pos);
+      grammar_ = std::move(outer);
+      return body;
     }
     case StmtKind::Empty:
       return nullptr;
@@ -351,7 +356,7 @@ StmtNodePtr Compiler::CompileFor(ForStmt& s) {
   if (s.init) {
     if (auto init = CompileStatement(*s.init)) block->Add(std::move(init));
   }
-  ExprNodePtr cond = s.cond ? CompileExpr(*s.cond) : nullptr;
+  ExprNodePtr cond = s.cond ? CompileCondition(*s.cond) : nullptr;
   ExprNodePtr step = s.step ? CompileExpr(*s.step) : nullptr;
   ++scope_->loopDepth;
   auto body = CompileStatement(*s.body);
@@ -514,6 +519,9 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
       if (u.bitwiseOnNumbers && u.op == UnaryOp::Not) {
         return MakeWordNot(e.pos, CompileExpr(*u.operand));
       }
+      if (u.op == UnaryOp::Not) {
+        return std::make_unique<UnaryNode>(e.pos, u.op, CompileCondition(*u.operand));
+      }
       return std::make_unique<UnaryNode>(e.pos, u.op, CompileExpr(*u.operand));
     }
     case ExprKind::Binary:
@@ -523,13 +531,13 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
       if (l.bitwiseOnNumbers || l.op == LogicalOp::Xor) {
         return MakeWordLogical(e.pos, l.op, CompileExpr(*l.left), CompileExpr(*l.right));
       }
-      return std::make_unique<LogicalNode>(e.pos, l.op == LogicalOp::And, CompileExpr(*l.left),
-                                           CompileExpr(*l.right));
+      return std::make_unique<LogicalNode>(e.pos, l.op == LogicalOp::And, CompileCondition(*l.left),
+                                           CompileCondition(*l.right));
     }
     case ExprKind::Conditional: {
       auto& c = static_cast<ConditionalExpr&>(e);
-      return std::make_unique<ConditionalNode>(e.pos, CompileExpr(*c.cond), CompileExpr(*c.then),
-                                               CompileExpr(*c.otherwise));
+      return std::make_unique<ConditionalNode>(e.pos, CompileCondition(*c.cond),
+                                               CompileExpr(*c.then), CompileExpr(*c.otherwise));
     }
     case ExprKind::Assign:
       return CompileAssign(static_cast<AssignExpr&>(e));
@@ -551,6 +559,31 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
     }
   }
   Fail(u"Unsupported expression", e.pos);
+}
+
+bool Compiler::Js() const {
+  return grammar_.size() == 2 && (grammar_[0] | 0x20) == 'j' && (grammar_[1] | 0x20) == 's';
+}
+
+ExprNodePtr Compiler::CompileCondition(Expr& e) {
+  ExprNodePtr node = CompileExpr(e);
+  if (!Js()) return node;
+  // Operators that give Booleans ask their operands themselves; constants are known.
+  switch (e.kind) {
+    case ExprKind::Logical:
+      return node;
+    case ExprKind::Unary:
+      if (static_cast<UnaryExpr&>(e).op == UnaryOp::Not) return node;
+      break;
+    case ExprKind::Binary: {
+      BinaryOp op = static_cast<BinaryExpr&>(e).op;
+      if (op >= BinaryOp::Eq) return node;  // comparisons
+      break;
+    }
+    default:
+      break;
+  }
+  return std::make_unique<TextTruthNode>(e.pos, std::move(node));
 }
 
 ExprNodePtr Compiler::CompileName(NameExpr& e) {
@@ -675,6 +708,12 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
         return CallHost(e.pos, *r.symbol.function, e.args);
     }
     if (r.kind == Resolved::Kind::None) Fail(u"Undeclared identifier: '" + name.name + u"'", e.pos);
+    if (Js() && (r.kind == Resolved::Kind::Local || r.symbol.kind == Symbol::Kind::Variable)) {
+      std::vector<ExprNodePtr> args;
+      for (auto& a : e.args)
+        args.push_back(CompileExpr(*a));
+      return std::make_unique<CallValueNode>(e.pos, CompileName(name), std::move(args));
+    }
     Fail(u"'" + name.name + u"' is not a function", e.pos);
   }
   auto& member = static_cast<MemberExpr&>(*e.callee);
@@ -694,8 +733,18 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
     }
   }
   std::vector<bool> all(e.args.size(), true);
-  return std::make_unique<MethodCallNode>(e.pos, CompileExpr(*member.object), upper,
-                                          CompileArguments(e.args, all));
+  auto call = std::make_unique<MethodCallNode>(e.pos, CompileExpr(*member.object), upper,
+                                               CompileArguments(e.args, all));
+  if (IsArrayChangingMember(upper)) {
+    if (TargetNodePtr place = TryTarget(*member.object)) call->SetReceiverPlace(std::move(place));
+  }
+  for (size_t i = 0; i < e.args.size(); ++i) {
+    if (e.args[i]->kind != ExprKind::Name) continue;
+    Resolved r = Resolve(static_cast<NameExpr&>(*e.args[i]).name, e.args[i]->pos);
+    if (r.kind == Resolved::Kind::Symbol && r.symbol.kind == Symbol::Kind::ScriptFunction)
+      call->SetFunctionArgument(i, Value(r.symbol.script->name));
+  }
+  return call;
 }
 
 const HostFunction* Compiler::DottedCall(MemberExpr& e, size_t argCount, SourcePos pos) {

@@ -95,6 +95,9 @@ class Compiler {
 
   // expressions
   ExprNodePtr CompileExpr(ast::Expr& e);
+  // An expression whose truth is asked (if, loops, ?:, !, &&, ||).
+  ExprNodePtr CompileCondition(ast::Expr& e);
+  bool Js() const;
   ExprNodePtr CompileName(ast::NameExpr& e);
   ExprNodePtr CompileBinary(ast::BinaryExpr& e);
   ExprNodePtr CompileAssign(ast::AssignExpr& e);

@@ -106,6 +106,17 @@ class LogicalNode final : public ExprNode {
   ExprNodePtr left_, right_;
 };
 
+// A js condition on a value that may be text: non-numeric text counts as true when not empty.
+class TextTruthNode final : public ExprNode {
+ public:
+  TextTruthNode(SourcePos p, ExprNodePtr e) : ExprNode(p), inner_(std::move(e)) {}
+  Value Eval(Ctx& c) override { return inner_->Eval(c); }
+  bool Truth(Ctx& c) override;
+
+ private:
+  ExprNodePtr inner_;
+};
+
 class ConditionalNode final : public ExprNode {
  public:
   ConditionalNode(SourcePos p, ExprNodePtr c, ExprNodePtr t, ExprNodePtr f)
@@ -349,6 +360,7 @@ class NewNode final : public ExprNode {
   std::vector<ExprNodePtr> args_;
 };
 
+// obj.Name(args): a method of a host object, or a member of a text or an array.
 class MethodCallNode final : public ExprNode {
  public:
   MethodCallNode(SourcePos p, ExprNodePtr object, std::u16string upperName,
@@ -358,11 +370,35 @@ class MethodCallNode final : public ExprNode {
         name_(std::move(upperName)),
         args_(std::move(args)) {}
   Value Eval(Ctx& c) override;
+  // Where a member that changes an array writes the changed array back to.
+  void SetReceiverPlace(TargetNodePtr place) { receiver_ = std::move(place); }
+  // Argument i names a script function: a member of a text or an array takes it as a function
+  // value, where a host method gets the function's result.
+  void SetFunctionArgument(size_t i, Value function) {
+    functionArgs_.resize(args_.size());
+    functionArgs_[i] = std::move(function);
+  }
 
  private:
+  Value CallValueMember(Ctx& c, Value object);
+
   ExprNodePtr object_;
   std::u16string name_;
   std::vector<Argument> args_;
+  TargetNodePtr receiver_;
+  std::vector<Value> functionArgs_;
+};
+
+// f(args) where f is a variable holding a function value.
+class CallValueNode final : public ExprNode {
+ public:
+  CallValueNode(SourcePos p, ExprNodePtr function, std::vector<ExprNodePtr> args)
+      : ExprNode(p), function_(std::move(function)), args_(std::move(args)) {}
+  Value Eval(Ctx& c) override;
+
+ private:
+  ExprNodePtr function_;
+  std::vector<ExprNodePtr> args_;
 };
 
 class MemberGetNode final : public ExprNode {

@@ -275,6 +275,10 @@ bool UnaryNode::Truth(Ctx& c) {
   return ToBool(Eval(c));
 }
 
+bool TextTruthNode::Truth(Ctx& c) {
+  return ToConditionTruth(inner_->Eval(c));
+}
+
 Value ChainNode::Eval(Ctx& c) {
   Value acc = first_->Eval(c);
   for (size_t i = 0; i < rest_.size(); ++i) {

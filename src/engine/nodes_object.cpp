@@ -2,6 +2,7 @@
 #include "engine/convert.h"
 #include "engine/nodes.h"
 #include "engine/size_limit.h"
+#include "engine/value_members.h"
 
 namespace bv::script {
 
@@ -256,8 +257,44 @@ Value NewNode::Eval(Ctx& c) {
   return result;
 }
 
+Value MethodCallNode::CallValueMember(Ctx& c, Value object) {
+  std::vector<Value> args;
+  args.reserve(args_.size());
+  for (size_t i = 0; i < args_.size(); ++i) {
+    if (i < functionArgs_.size() && !functionArgs_[i].IsEmpty()) {
+      args.push_back(functionArgs_[i]);
+    } else {
+      args.push_back(args_[i].value->Eval(c));
+    }
+  }
+  if (!receiver_) return script::CallValueMember(c, object, name_, args);
+  if (name_ == u"SORT") {  // runs script code: change a copy, then store it
+    Value result = script::CallValueMember(c, object, name_, args);
+    Place place = receiver_->Locate(c);
+    PlaceSet(c, place, std::move(object));
+    return result;
+  }
+  object.Reset();  // unshared, the stored array changes in place
+  Place place = receiver_->Locate(c);
+  if (place.kind == Place::Kind::Direct) return script::CallValueMember(c, *place.ref, name_, args);
+  Value stored = PlaceGet(c, place);
+  Value result = script::CallValueMember(c, stored, name_, args);
+  PlaceSet(c, place, std::move(stored));
+  return result;
+}
+
+Value CallValueNode::Eval(Ctx& c) {
+  Value function = function_->Eval(c);
+  std::vector<Value> args;
+  args.reserve(args_.size());
+  for (auto& a : args_)
+    args.push_back(a->Eval(c));
+  return CallFunctionValue(c, function, args.data(), args.size());
+}
+
 Value MethodCallNode::Eval(Ctx& c) {
   Value object = object_->Eval(c);
+  if (!object.IsObject()) return CallValueMember(c, std::move(object));
   const HostClass& cls = ObjectClassOf(object);
   if (const HostFunction* method = cls.FindMethod(name_)) {
     return CallMethod(c, object, *method, &args_);

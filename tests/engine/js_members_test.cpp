@@ -1,0 +1,124 @@
+// What the js grammar adds for people used to JavaScript: conditions on text, members of texts
+// and arrays, function values. Each case prints what JavaScript would print.
+#include <gtest/gtest.h>
+
+#include "engine/script_harness.h"
+
+namespace bv::script {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* source;
+  const char* expected;
+};
+
+class JsAdditions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(JsAdditions, Runs) {
+  testing::ScriptHarness h;
+  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+}
+
+const Case kConditions[] = {
+    {"text_is_true_when_not_empty",
+     "var t = 'Chapter'; var e = ''; echo((t ? 'y' : 'n') + (e ? 'y' : 'n') + (!t) + (!e));",
+     "ynFalseTrue"},
+    {"if_and_while_on_text",
+     "var s = 'abc', n = 0; if (s) n++; while (s) { s = s.substring(1); n++; } echo(n);", "4"},
+    {"logical_operators", "var a = 'x', b = ''; echo((a && b) + ' ' + (a || b) + ' ' + (b || a));",
+     "False True True"},
+    {"numbers_and_words_keep_their_rules",
+     "echo(('0' ? 1 : 2) + ' ' + ('false' ? 1 : 2) + ' ' + ('TRUE' ? 1 : 2) + ' ' + ('0.0' ? 1 : "
+     "2));",
+     "2 2 1 2"},
+    {"literal_text", "if ('x') echo('y');", "y"},
+    {"value_of_text_in_arithmetic_still_an_error", "echo('abc' * 2);",
+     "error 1:1: Could not convert variant of type (String) into type (Double)"},
+};
+INSTANTIATE_TEST_SUITE_P(Conditions, JsAdditions, ::testing::ValuesIn(kConditions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Case kText[] = {
+    {"search",
+     "var s = 'a-b-a'; echo([s.indexOf('a'), s.indexOf('a', 1), s.indexOf('z'), "
+     "s.lastIndexOf('a'), "
+     "s.lastIndexOf('a', 3), s.includes('-b'), s.startsWith('a-'), s.startsWith('b', 2), "
+     "s.endsWith('-a'), s.endsWith('b', 3), s.indexOf('')].join());",
+     "0,4,-1,4,0,True,True,True,True,True,0"},
+    {"cutting",
+     "var s = 'abcdef'; echo([s.substring(1, 3), s.substring(3, 1), s.substring(-2, 2), "
+     "s.substr(-3, 2), s.substr(2), s.slice(1, -1), s.slice(-2), s.slice(4, 2), s.charAt(0), "
+     "s.charAt(9), s.charCodeAt(1)].join('|'));",
+     "bc|bc|ab|de|cdef|bcde|ef||a||98"},
+    {"positions_differ_from_index", "var s = 'abc'; echo(s[1] + s.charAt(1));", "ab"},
+    {"case_and_blanks",
+     "echo(' \\t Straße Ärger ÉTÉ  '.trim().toUpperCase() + '|' + 'ÀBC Ωμέγα'.toLowerCase());",
+     "STRAßE ÄRGER ÉTÉ|àbc ωμέγα"},
+    {"split_on_text",
+     "echo(['a,b,,c'.split(',').length, 'abc'.split('').join('-'), 'a,b,c'.split(',', 2).join(), "
+     "'x'.split(',').length, ''.split(',').length, 'ab'.split().length].join(' '));",
+     "4 a-b-c a,b 1 1 1"},
+    {"replace_first_and_all",
+     "echo('a.b.c'.replace('.', '-') + ' ' + 'a.b.c'.replaceAll('.', '$$') + ' ' + "
+     "'ab'.replace('b', '[$&]') + ' ' + 'ab'.replaceAll('', '.'));",
+     "a-b.c a$b$c a[b] .a.b."},
+    {"repeat_and_pad",
+     "echo('ab'.repeat(3) + ' ' + '7'.padStart(3, '0') + ' ' + 'x'.padEnd(4, 'yz') + ' ' + "
+     "'long'.padStart(2));",
+     "ababab 007 xyzy long"},
+    {"repeat_negative", "echo('a'.repeat(-1));", "error 1:1: Invalid count value"},
+    {"unknown_member", "var s = 'a'; echo(s.nosuch());",
+     "error 1:14: Undeclared identifier: 'NOSUCH'"},
+    {"numbers_have_no_text_members", "var n = 5; echo(n.indexOf('5'));",
+     "error 1:12: Object required"},
+};
+INSTANTIATE_TEST_SUITE_P(Text, JsAdditions, ::testing::ValuesIn(kText),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Case kArrays[] = {
+    {"changing_members_change_the_variable",
+     "var a = [2, 3]; var n = a.push(4, 5); a.unshift(1); var last = a.pop(); var first = "
+     "a.shift(); "
+     "echo(a.join() + ' ' + n + ' ' + last + ' ' + first + ' ' + a.length);",
+     "2,3,4 4 5 1 3"},
+    {"copies_stay_apart", "var a = [1]; var b = a; b.push(2); echo(a.length + ' ' + b.length);",
+     "1 2"},
+    {"empty_arrays", "var a = []; echo([a.pop(), a.shift(), a.join('-'), a.length].join('|'));",
+     "|||0"},
+    {"undeclared_value_becomes_array", "var a; a.push('x'); echo(a.length + a[0]);", "1x"},
+    {"elements_and_locals",
+     "function f() { var m = [[1], [2]]; m[1].push(3); return m[1].join(); } echo(f());", "2,3"},
+    {"search_is_strict",
+     "var a = [1, '1', 'x', 1]; echo([a.indexOf('1'), a.indexOf(1), a.indexOf(1, 1), "
+     "a.lastIndexOf(1), a.includes('x'), a.includes(2)].join());",
+     "1,0,3,3,True,False"},
+    {"slice_concat_reverse",
+     "var a = [1, 2, 3, 4]; var r = a.slice(1, -1); var c = a.concat([5, 6], 7); a.reverse(); "
+     "echo(r.join() + ' ' + c.join() + ' ' + a.join());",
+     "2,3 1,2,3,4,5,6,7 4,3,2,1"},
+    {"sort_by_text_then_by_function",
+     "function byNumber(x, y) { return x - y; } var a = [10, 9, 1, 100]; var b = a; a.sort(); "
+     "b.sort(byNumber); echo(a.join() + ' ' + b.join());",
+     "1,10,100,9 1,9,10,100"},
+    {"sort_is_stable_and_survives_bad_compare",
+     "function byLen(x, y) { return x.length - y.length; } function coin(x, y) { return 1; } "
+     "var a = ['bb', 'a1', 'c', 'a2']; a.sort(byLen); var b = [3, 1, 2, 5, 4, 9, 7]; "
+     "b.sort(coin); echo(a.join() + ' ' + b.length);",
+     "c,bb,a1,a2 7"},
+    {"nested_join", "echo([1, [2, 3], null, undefined, 'x'].join(';'));", "1;2,3;;;x"},
+    {"callbacks_by_name",
+     "function twice(x) { return x * 2; } function big(x) { return x > 2; } "
+     "var s = ''; function show(x, i) { s += i + '=' + x + ' '; } "
+     "var a = [1, 2, 3]; a.forEach(show); echo(s + a.map(twice).join() + ' ' + "
+     "a.map(twice).filter(big).join());",
+     "0=1 1=2 2=3 2,4,6 4,6"},
+    {"function_value_in_variable",
+     "function add(a, b) { return a + b; } var f = 'add'; echo(f(2, 3));", "5"},
+    {"not_a_function", "var f = 'nothing'; echo(f(1));", "error 1:20: Function expected"},
+};
+INSTANTIATE_TEST_SUITE_P(Arrays, JsAdditions, ::testing::ValuesIn(kArrays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bv::script
