@@ -117,7 +117,8 @@ const Program kPrograms[] = {
      "  var page = parts.join(''); var lines = page.split('\\n'); var total = 0;\n"
      "  for (var k = 0; k < lines.length; k++) { var line = lines[k]; var at = "
      "line.indexOf('chapter ');\n"
-     "    if (at >= 0 && line.includes('text')) total += line.substring(at + 8, line.indexOf(' "
+     "    if (at >= 0 && line.lastIndexOf('text') > at) total += line.substring(at + 8, "
+     "line.indexOf(' "
      "of')).length; }\n"
      "  return total + page.length; }\nvar result = run();",
      nullptr, nullptr},

@@ -340,6 +340,8 @@ StmtNodePtr Compiler::CompileVar(VarStmt& s) {
     ExprNodePtr assign;
     if (r.kind == Resolved::Kind::Local) {
       assign = std::make_unique<AssignLocal>(v.pos, r.slot, std::move(value));
+    } else if (!r.symbol.lock) {
+      assign = std::make_unique<AssignGlobal>(v.pos, r.symbol.cell, std::move(value));
     } else {
       assign = std::make_unique<AssignPlace>(
           v.pos, std::make_unique<GlobalTarget>(v.pos, r.symbol.cell, r.symbol.lock),
@@ -636,13 +638,99 @@ ExprNodePtr Compiler::CompileBinary(BinaryExpr& e) {
   return acc;
 }
 
+// A variable's own storage, when assignments may go to it directly: a local, or a global of
+// this script that no other thread writes.
+std::optional<VarRef> Compiler::DirectVariable(const std::u16string& name, SourcePos pos) {
+  Resolved r = Resolve(name, pos);
+  if (r.isConst) return std::nullopt;
+  if (r.kind == Resolved::Kind::Local) return VarRef{r.slot, nullptr};
+  if (r.kind == Resolved::Kind::Symbol && r.symbol.kind == Symbol::Kind::Variable &&
+      !r.symbol.lock) {
+    return VarRef{0, r.symbol.cell};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// An expression whose evaluation runs no code that could assign a variable, and that does not
+// read `name`: a literal, another variable, and operators, indexes and lengths of those.
+bool CannotTouch(const Expr& e, const std::u16string& name, int depth = 0) {
+  if (depth > 32) return false;
+  switch (e.kind) {
+    case ExprKind::Literal:
+      return true;
+    case ExprKind::Name:
+      return !IsUpperNameOf(UpperName(name), static_cast<const NameExpr&>(e).name);
+    case ExprKind::Binary: {
+      auto& b = static_cast<const BinaryExpr&>(e);
+      return CannotTouch(*b.left, name, depth + 1) && CannotTouch(*b.right, name, depth + 1);
+    }
+    case ExprKind::Index: {
+      auto& i = static_cast<const IndexExpr&>(e);
+      return CannotTouch(*i.object, name, depth + 1) && CannotTouch(*i.index, name, depth + 1);
+    }
+    case ExprKind::Member: {
+      auto& m = static_cast<const MemberExpr&>(e);
+      return UpperName(m.name) == u"LENGTH" && CannotTouch(*m.object, name, depth + 1);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// v = v + a + b ... where a, b ... cannot change v: appended in place.
+ExprNodePtr Compiler::TryAppend(AssignExpr& e) {
+  if (e.compound || e.target->kind != ExprKind::Name || e.value->kind != ExprKind::Binary) {
+    return nullptr;
+  }
+  const std::u16string& name = static_cast<NameExpr&>(*e.target).name;
+  std::vector<Expr*> parts;
+  Expr* cur = e.value.get();
+  while (cur->kind == ExprKind::Binary) {
+    auto& b = static_cast<BinaryExpr&>(*cur);
+    if (b.op != BinaryOp::Add || !CannotTouch(*b.right, name)) return nullptr;
+    parts.push_back(b.right.get());
+    cur = b.left.get();
+  }
+  if (cur->kind != ExprKind::Name ||
+      UpperName(static_cast<NameExpr&>(*cur).name) != UpperName(name)) {
+    return nullptr;
+  }
+  // A function name without parentheses is a call, which may do anything.
+  for (Expr* part : parts) {
+    if (part->kind == ExprKind::Name) {
+      Resolved r = Resolve(static_cast<NameExpr&>(*part).name, part->pos);
+      if (r.kind != Resolved::Kind::Local && r.symbol.kind != Symbol::Kind::Variable &&
+          r.symbol.kind != Symbol::Kind::Constant) {
+        return nullptr;
+      }
+    }
+  }
+  std::optional<VarRef> var = DirectVariable(name, e.pos);
+  if (!var) return nullptr;
+  std::vector<ExprNodePtr> compiled;
+  for (size_t i = parts.size(); i-- > 0;)
+    compiled.push_back(CompileExpr(*parts[i]));
+  return std::make_unique<AppendNode>(e.pos, *var, std::move(compiled));
+}
+
 ExprNodePtr Compiler::CompileAssign(AssignExpr& e) {
+  if (ExprNodePtr append = TryAppend(e)) return append;
   ExprNodePtr value = CompileExpr(*e.value);
   if (e.target->kind == ExprKind::Name) {
     Resolved r = Resolve(static_cast<NameExpr&>(*e.target).name, e.pos);
     if (r.kind == Resolved::Kind::Local && !r.isConst) {
       if (e.compound) return std::make_unique<CompoundLocal>(e.pos, r.slot, e.op, std::move(value));
       return std::make_unique<AssignLocal>(e.pos, r.slot, std::move(value));
+    }
+    if (std::optional<VarRef> var = DirectVariable(static_cast<NameExpr&>(*e.target).name, e.pos)) {
+      if (e.compound) {
+        return std::make_unique<CompoundGlobal>(e.pos, var->cell, e.op, std::move(value));
+      }
+      return std::make_unique<AssignGlobal>(e.pos, var->cell, std::move(value));
     }
   }
   TargetNodePtr target = CompileTarget(*e.target);
@@ -656,6 +744,9 @@ ExprNodePtr Compiler::CompileIncDec(IncDecExpr& e) {
     Resolved r = Resolve(static_cast<NameExpr&>(*e.target).name, e.pos);
     if (r.kind == Resolved::Kind::Local && !r.isConst) {
       return std::make_unique<IncDecLocal>(e.pos, r.slot, e.delta, e.prefix);
+    }
+    if (std::optional<VarRef> var = DirectVariable(static_cast<NameExpr&>(*e.target).name, e.pos)) {
+      return std::make_unique<IncDecGlobal>(e.pos, var->cell, e.delta, e.prefix);
     }
   }
   return std::make_unique<IncDecPlace>(e.pos, CompileTarget(*e.target), e.delta, e.prefix);

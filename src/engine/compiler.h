@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,6 +102,8 @@ class Compiler {
   ExprNodePtr CompileName(ast::NameExpr& e);
   ExprNodePtr CompileBinary(ast::BinaryExpr& e);
   ExprNodePtr CompileAssign(ast::AssignExpr& e);
+  ExprNodePtr TryAppend(ast::AssignExpr& e);
+  std::optional<VarRef> DirectVariable(const std::u16string& name, SourcePos pos);
   ExprNodePtr CompileIncDec(ast::IncDecExpr& e);
   ExprNodePtr CompileCall(ast::CallExpr& e);
   // A call of "name.member" where nothing declares name: the host's dotted function, if any.

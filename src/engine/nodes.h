@@ -41,6 +41,7 @@ class GlobalGet final : public ExprNode {
   GlobalGet(SourcePos p, Value* cell) : ExprNode(p), cell_(cell) {}
   Value Eval(Ctx&) override { return *cell_; }
   const Value* Peek(Ctx&) override { return cell_; }
+  Value* GlobalCell() const override { return cell_; }
 
  private:
   Value* cell_;
@@ -294,8 +295,8 @@ class IncDecLocal final : public ExprNode {
       : ExprNode(p), slot_(slot), delta_(delta), prefix_(prefix) {}
   Value Eval(Ctx& c) override;
   void Run(Ctx& c) override;
-  bool IsLocalIncrement(int* slot) const override {
-    *slot = slot_;
+  bool IsVarIncrement(VarRef* var) const override {
+    var->slot = slot_;
     return delta_ == 1;
   }
 
@@ -315,6 +316,70 @@ class IncDecPlace final : public ExprNode {
   TargetNodePtr target_;
   int delta_;
   bool prefix_;
+};
+
+// The script's own globals (no other thread writes them): assignments straight to the cell.
+class AssignGlobal final : public ExprNode {
+ public:
+  AssignGlobal(SourcePos p, Value* cell, ExprNodePtr v)
+      : ExprNode(p), cell_(cell), value_(std::move(v)) {}
+  Value Eval(Ctx& c) override { return *cell_ = value_->Eval(c); }
+  void Run(Ctx& c) override { *cell_ = value_->Eval(c); }
+
+ private:
+  Value* cell_;
+  ExprNodePtr value_;
+};
+
+class CompoundGlobal final : public ExprNode {
+ public:
+  CompoundGlobal(SourcePos p, Value* cell, ast::BinaryOp op, ExprNodePtr v)
+      : ExprNode(p), cell_(cell), op_(op), value_(std::move(v)) {}
+  Value Eval(Ctx& c) override {
+    Run(c);
+    return *cell_;
+  }
+  void Run(Ctx& c) override;
+
+ private:
+  Value* cell_;
+  ast::BinaryOp op_;
+  ExprNodePtr value_;
+};
+
+class IncDecGlobal final : public ExprNode {
+ public:
+  IncDecGlobal(SourcePos p, Value* cell, int delta, bool prefix)
+      : ExprNode(p), cell_(cell), delta_(delta), prefix_(prefix) {}
+  Value Eval(Ctx& c) override;
+  void Run(Ctx& c) override;
+  bool IsVarIncrement(VarRef* var) const override {
+    var->cell = cell_;
+    return delta_ == 1;
+  }
+
+ private:
+  Value* cell_;
+  int delta_;
+  bool prefix_;
+};
+
+// v = v + a + b ...: the parts are evaluated first, then appended to v in place, so that
+// building a text this way is linear as with v += a. The compiler makes one only where the
+// parts cannot change v.
+class AppendNode final : public ExprNode {
+ public:
+  AppendNode(SourcePos p, VarRef var, std::vector<ExprNodePtr> parts)
+      : ExprNode(p), var_(var), parts_(std::move(parts)) {}
+  Value Eval(Ctx& c) override {
+    Run(c);
+    return var_.At(c);
+  }
+  void Run(Ctx& c) override;
+
+ private:
+  VarRef var_;
+  std::vector<ExprNodePtr> parts_;
 };
 
 // ---------------------------------------------------------------- calls and objects
@@ -501,15 +566,18 @@ class LoopNode final : public StmtNode {
         body_(std::move(body)),
         step_(std::move(step)),
         testFirst_(testFirst) {
-    fastCond_ = cond_ && cond_->IsLocalBelow(&condSlot_, &condLimit_);
-    fastStep_ = step_ && step_->IsLocalIncrement(&stepSlot_);
+    fastCond_ = cond_ && cond_->IsVarBelow(&condVar_, &condLimit_);
+    fastStep_ = step_ && step_->IsVarIncrement(&stepVar_);
   }
   Flow Exec(Ctx& c) override;
 
  private:
   bool Continues(Ctx& c) {
     if (!cond_) return true;
-    if (fastCond_ && c.slots[condSlot_].IsInt()) return c.slots[condSlot_].RawInt() < condLimit_;
+    if (fastCond_) {
+      const Value& v = condVar_.At(c);
+      if (v.IsInt()) return v.RawInt() < condLimit_;
+    }
     return cond_->Truth(c);
   }
 
@@ -519,9 +587,9 @@ class LoopNode final : public StmtNode {
   bool testFirst_;
   bool fastCond_ = false;
   bool fastStep_ = false;
-  int condSlot_ = 0;
+  VarRef condVar_;
   int32_t condLimit_ = 0;
-  int stepSlot_ = 0;
+  VarRef stepVar_;
 };
 
 class ForInNode final : public StmtNode {

@@ -120,5 +120,46 @@ const Case kArrays[] = {
 INSTANTIATE_TEST_SUITE_P(Arrays, JsAdditions, ::testing::ValuesIn(kArrays),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// v = v + ... appends in place and globals are written straight to their cells: the results
+// must stay those of evaluating the whole right side first.
+const Case kAppending[] = {
+    {"copies_keep_their_text", "var s = 'a'; var t = s; s = s + 'b'; echo(t + s);", "aab"},
+    {"numbers_then_text", "var n = 1; n = n + 2 + 'x'; echo(n);", "3x"},
+    {"error_leaves_the_variable",
+     "var s = 'a', a = [1]; try { s = s + 'b' + a[5]; } catch (e) { echo(e + ' '); } "
+     "try { s = s + 'b' + a; } catch (e) { echo('array '); } echo(s);",
+     "Index out of range array a"},
+    {"reads_itself", "var s = 'ab'; s = s + '-' + s; echo(s);", "ab-ab"},
+    {"call_sees_the_old_value",
+     "function f() { s = 'X'; return 'y'; } var s = 'a'; s = s + f(); echo(s);", "ay"},
+    {"function_name_is_a_call",
+     "function f() { s = 'X'; return 'y'; } var s = 'a'; s = s + f; "
+     "echo(s);",
+     "ay"},
+    {"null_propagates", "var s = 'a'; s = s + null; echo(s === null);", "True"},
+    {"locals",
+     "function g() { var s = ''; for (var i = 0; i < 3; i++) s = s + i + ','; return s; } "
+     "echo(g());",
+     "0,1,2,"},
+    {"globals_seen_by_functions",
+     "var total = 0; function add(n) { total = total + n; total++; } "
+     "for (var i = 0; i < 5; i++) add(i); echo(total + ' ' + i);",
+     "15 5"},
+    {"global_counter_past_int32",
+     "var n = 0; for (var i = 2147483645; i < 2147483647; i++) n++; var j = 2147483647; j++; "
+     "j += 1; echo(n + ' ' + i + ' ' + j);",
+     "2 2147483647 2147483649"},
+};
+INSTANTIATE_TEST_SUITE_P(Appending, JsAdditions, ::testing::ValuesIn(kAppending),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsAppending, TheHostSeesTheGlobalsAScriptBuilt) {
+  testing::ScriptHarness h;
+  ASSERT_EQ(h.Run("var s = ''; var n = 0; for (var i = 0; i < 1000; i++) { s = s + 'ab'; n++; }"),
+            "");
+  EXPECT_EQ(h.interp.GetVariable(u"s").RawText().size(), 2000u);
+  EXPECT_EQ(ToInt32(h.interp.GetVariable(u"n")), 1000);
+}
+
 }  // namespace
 }  // namespace bv::script
