@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/js_builtins.h"
 #include "engine/names.h"
 #include "engine/source_reader.h"
 #include "engine/value_members.h"
@@ -798,6 +799,9 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
       if (r.symbol.kind == Symbol::Kind::Function)
         return CallHost(e.pos, *r.symbol.function, e.args);
     }
+    if (r.kind == Resolved::Kind::None && Js()) {
+      if (ExprNodePtr builtin = CompileBuiltinCall(UpperName(name.name), e)) return builtin;
+    }
     if (r.kind == Resolved::Kind::None) Fail(u"Undeclared identifier: '" + name.name + u"'", e.pos);
     if (Js() && (r.kind == Resolved::Kind::Local || r.symbol.kind == Symbol::Kind::Variable)) {
       std::vector<ExprNodePtr> args;
@@ -809,6 +813,9 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
   }
   auto& member = static_cast<MemberExpr&>(*e.callee);
   std::u16string upper = UpperName(member.name);
+  if (std::optional<std::u16string> dottedName = BuiltinObjectMember(member)) {
+    if (ExprNodePtr builtin = CompileBuiltinCall(*dottedName, e)) return builtin;
+  }
   if (const HostFunction* dotted = DottedCall(member, e.args.size(), e.pos))
     return CallHost(e.pos, *dotted, e.args);
   if (member.object->kind == ExprKind::Name) {
@@ -838,6 +845,30 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
   return call;
 }
 
+// "Math.floor" and the like in js: the object is a name nothing declares.
+std::optional<std::u16string> Compiler::BuiltinObjectMember(MemberExpr& e) {
+  if (!Js() || e.object->kind != ExprKind::Name) return std::nullopt;
+  const std::u16string& name = static_cast<NameExpr&>(*e.object).name;
+  if (Resolve(name, e.pos).kind != Resolved::Kind::None) return std::nullopt;
+  return UpperName(name) + u"." + UpperName(e.name);
+}
+
+ExprNodePtr Compiler::CompileBuiltinCall(const std::u16string& upperName, CallExpr& e) {
+  BuiltinFunction fn = FindJsBuiltin(upperName);
+  if (!fn) return nullptr;
+  if (upperName == u"TYPEOF" && e.args.size() == 1 && e.args[0]->kind == ExprKind::Name) {
+    // An undeclared name is "undefined", and a function's name is no call here.
+    Resolved r = Resolve(static_cast<NameExpr&>(*e.args[0]).name, e.pos);
+    if (r.kind == Resolved::Kind::None) return std::make_unique<ConstNode>(e.pos, u"undefined");
+    if (r.symbol.kind == Symbol::Kind::ScriptFunction || r.symbol.kind == Symbol::Kind::Function)
+      return std::make_unique<ConstNode>(e.pos, u"function");
+  }
+  std::vector<ExprNodePtr> args;
+  for (auto& a : e.args)
+    args.push_back(CompileExpr(*a));
+  return std::make_unique<BuiltinCallNode>(e.pos, fn, std::move(args));
+}
+
 const HostFunction* Compiler::DottedCall(MemberExpr& e, size_t argCount, SourcePos pos) {
   if (e.object->kind != ExprKind::Name) return nullptr;
   const std::u16string& name = static_cast<NameExpr&>(*e.object).name;
@@ -846,6 +877,10 @@ const HostFunction* Compiler::DottedCall(MemberExpr& e, size_t argCount, SourceP
 }
 
 ExprNodePtr Compiler::CompileMember(MemberExpr& e) {
+  if (std::optional<std::u16string> dottedName = BuiltinObjectMember(e)) {
+    if (const Value* constant = FindJsBuiltinConstant(*dottedName))
+      return std::make_unique<ConstNode>(e.pos, *constant);
+  }
   if (const HostFunction* dotted = DottedCall(e, 0, e.pos)) {
     std::vector<ExprPtr> noArgs;
     return CallHost(e.pos, *dotted, noArgs);

@@ -109,6 +109,8 @@ class Compiler {
   // A call of "name.member" where nothing declares name: the host's dotted function, if any.
   const HostFunction* DottedCall(ast::MemberExpr& e, size_t argCount, SourcePos pos);
   ExprNodePtr CompileMember(ast::MemberExpr& e);
+  std::optional<std::u16string> BuiltinObjectMember(ast::MemberExpr& e);
+  ExprNodePtr CompileBuiltinCall(const std::u16string& upperName, ast::CallExpr& e);
   ExprNodePtr CompileIndex(ast::IndexExpr& e);
   ExprNodePtr CompileNew(ast::NewExpr& e);
   ExprNodePtr CallScript(SourcePos pos, const ScriptFunction& fn, std::vector<ast::ExprPtr>& args);

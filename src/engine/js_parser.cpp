@@ -113,6 +113,11 @@ class JsParser final : public BraceParser {
 
   ExprPtr ParseNameReference(SourcePos pos) override {
     if (IsWord(u"function")) Fail(u"Function expressions are not supported");
+    if (AcceptWord(u"typeof")) {
+      std::vector<ExprPtr> operand;
+      operand.push_back(ParsePrefixed());
+      return Call(pos, u"typeof", std::move(operand));
+    }
     return BraceParser::ParseNameReference(pos);
   }
 };

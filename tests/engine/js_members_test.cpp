@@ -120,6 +120,37 @@ const Case kArrays[] = {
 INSTANTIATE_TEST_SUITE_P(Arrays, JsAdditions, ::testing::ValuesIn(kArrays),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const Case kBuiltins[] = {
+    {"math",
+     "echo([Math.floor(2.7), Math.ceil(2.1), Math.round(2.5), Math.round(-2.5), Math.abs(-3), "
+     "Math.min(4, 2, 8), Math.max(4, 2, 8), Math.pow(2, 10), Math.sqrt(16), Math.trunc(-2.7), "
+     "Math.floor(7 / 2) + 1].join());",
+     "2,3,3,-2,3,2,8,1024,4,-2,4"},
+    {"math_edges",
+     "var r = Math.random(); echo((r >= 0 && r < 1) + ' ' + Math.max() + ' ' + isNaN(Math.min(1, "
+     "'x')) + ' ' + (Math.PI > 3.14));",
+     "True -INF True True"},
+    {"parse_numbers",
+     "echo([parseInt('42px'), parseInt('  -7'), parseInt('0x1F'), parseInt('ff', 16), "
+     "parseInt('08'), parseFloat('3.5e2kg'), parseFloat('.5'), isNaN(parseInt('px')), "
+     "isNaN('12'), isNaN('twelve')].join());",
+     "42,-7,31,255,8,350,0.5,True,False,True"},
+    {"conversions",
+     "echo([Number('12') + 1, Number(''), isNaN(Number('x')), Number(true), String(12) + 1, "
+     "String(true), String([1, [2]]), String.fromCharCode(72, 105)].join('|'));",
+     "13|0|True|1|121|true|1,2|Hi"},
+    {"typeof",
+     "function f() { return 1; } var a = [], s = 's', n = 1.5, u; "
+     "echo([typeof s, typeof n, typeof a, typeof u, typeof nothing, typeof f, typeof true, "
+     "typeof null, typeof s == 'string'].join());",
+     "string,number,object,undefined,undefined,function,boolean,object,True"},
+    {"host_and_script_names_win",
+     "function parseInt(s) { return 'mine'; } var Math = 'm'; echo(parseInt('1') + Math.length);",
+     "mine1"},
+};
+INSTANTIATE_TEST_SUITE_P(Builtins, JsAdditions, ::testing::ValuesIn(kBuiltins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // v = v + ... appends in place and globals are written straight to their cells: the results
 // must stay those of evaluating the whole right side first.
 const Case kAppending[] = {
