@@ -61,7 +61,8 @@ ScriptFunction* Compiler::DeclareFunction(FunctionStmt& f, Scope& scope) {
   ScriptFunction* raw = fn.get();
   program_.functions.push_back(std::move(fn));
   scope.functions[raw->upperName] = raw;
-  if (scope.top) program_.topFunctions[raw->upperName] = raw;
+  // Function expressions (named with a leading blank) are found by name from anywhere.
+  if (scope.top || raw->upperName.starts_with(u' ')) program_.topFunctions[raw->upperName] = raw;
   declared_[&f] = raw;
   functionOuter_[raw] = &scope;
   return raw;

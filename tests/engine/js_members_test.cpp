@@ -120,6 +120,40 @@ const Case kArrays[] = {
 INSTANTIATE_TEST_SUITE_P(Arrays, JsAdditions, ::testing::ValuesIn(kArrays),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const Case kSyntax[] = {
+    {"for_of",
+     "var s = ''; for (var x of ['a', 'b']) s += x; var y; for (y of [1, 2, 3]) s += y; "
+     "function f(a) { var t = 0; for (let v of a) t += v; return t; } echo(s + ' ' + y + ' ' + "
+     "f([4, 5]));",
+     "ab123 3 9"},
+    {"for_of_takes_the_array_once",
+     "var a = [1, 2]; var n = 0; for (var x of a) { a.push(x); n++; } "
+     "echo(n + ' ' + a.length);",
+     "2 4"},
+    {"template_literals",
+     "var n = 3, who = 'you'; echo(`${n} items for ${who.toUpperCase()}: ${[1, 2].map(x => "
+     "`<${x}>`)"
+     ".join('')} \\` $ {} \n`);",
+     "3 items for YOU: <1><2> ` $ {} \n"},
+    {"template_numbers_are_text", "var a = 1, b = 2; echo(`${a}${b}` + 1);", "121"},
+    {"template_unterminated", "var s = `abc${1}", "error 1:16: Unterminated template literal"},
+    {"arrow_functions",
+     "var a = [3, 1, 2]; a.sort((x, y) => x - y); var sq = x => x * x; var add = (p, q = 10) => { "
+     "return p + q; }; var none = () => 'none'; echo(a.join() + ' ' + sq(4) + ' ' + add(1) + ' ' + "
+     "none() + ' ' + a.map(function (v) { return v + 1; }).join());",
+     "1,2,3 16 11 none 2,3,4"},
+    {"arrows_see_globals",
+     "var factor = 3; function scale(a) { return a.map(v => v * factor); } "
+     "echo(scale([1, 2]).join() + ' ' + [1, 2, 3].filter(v => v % 2).join());",
+     "3,6 1,3"},
+    {"arrows_capture_nothing",
+     "function f(a) { var k = 2; return a.map(v => v * k); } echo(f([1]));",
+     "error 1:50: Cannot use 'k' of an enclosing function: closures are not supported"},
+    {"parenthesized_still_an_expression", "var x = 2; echo((x + 1) * 2);", "6"},
+};
+INSTANTIATE_TEST_SUITE_P(Syntax, JsAdditions, ::testing::ValuesIn(kSyntax),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const Case kBuiltins[] = {
     {"math",
      "echo([Math.floor(2.7), Math.ceil(2.1), Math.round(2.5), Math.round(-2.5), Math.abs(-3), "
@@ -183,6 +217,21 @@ const Case kAppending[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Appending, JsAdditions, ::testing::ValuesIn(kAppending),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the js grammar reads into existing forms (function values, templates, for-of) survives
+// the intermediate form.
+TEST(JsAdditionsForm, RunsTheSameFromTheIntermediateForm) {
+  const char* source =
+      "function f(a) { return a.map(x => `<${x}>`).join(''); } var s = ''; "
+      "for (var v of [1, 2]) s += v; echo(f([s, typeof s]) + [2, 1].sort(function (a, b) { "
+      "return a - b; }).join());";
+  testing::ScriptHarness h;
+  ASSERT_EQ(h.Run(source), "<12><string>1,2");
+  std::u16string form;
+  ASSERT_TRUE(h.interp.CompileToIntermediate(form)) << TextToUtf8(h.interp.ErrorMessage());
+  testing::ScriptHarness fromForm;
+  EXPECT_EQ(fromForm.Run(TextToUtf8(form)), "<12><string>1,2");
+}
 
 TEST(JsAppending, TheHostSeesTheGlobalsAScriptBuilt) {
   testing::ScriptHarness h;
