@@ -182,6 +182,7 @@ ExprPtr ExpressionParser::ParsePrimary() {
       return ParseNameReference(pos);
     case TokenType::Punct:
       if (AcceptPunct(u"(")) return ParseParenthesized(pos);
+      if (ExprPtr own = ParseOwnPrimary(pos)) return own;
       for (const Brackets& b : grammar_.arrayLiterals) {
         if (!AcceptPunct(b.open)) continue;
         auto array = std::make_unique<ArrayLiteralExpr>(pos);
@@ -195,6 +196,10 @@ ExprPtr ExpressionParser::ParsePrimary() {
       break;
   }
   Expected(u"Expression");
+}
+
+ExprPtr ExpressionParser::ParseOwnPrimary(SourcePos) {
+  return nullptr;
 }
 
 ExprPtr ExpressionParser::ParseParenthesized(SourcePos) {

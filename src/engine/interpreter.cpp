@@ -151,6 +151,13 @@ HostClass& Interpreter::AddClass(std::u16string_view name, std::u16string_view a
   return *slot;
 }
 
+const DictionaryHooks* Interpreter::FindDictionaryHooks() const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->dictionaryHooks_.create) return &i->dictionaryHooks_;
+  }
+  return nullptr;
+}
+
 void Interpreter::SetDottedCallHandler(HostCallback handler) {
   std::unique_lock lock(mutex_);
   dottedHandler_ = std::move(handler);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/convert.h"
+#include "engine/js_json.h"
 #include "engine/size_limit.h"
 
 namespace bv::script {
@@ -246,6 +247,9 @@ constexpr Entry kBuiltins[] = {
     {u"MATH.MAX", MinMax<true>},
     {u"MATH.POW", Pow},
     {u"MATH.RANDOM", Random},
+    {u"JSON.PARSE", JsonParse},
+    {u"JSON.STRINGIFY", JsonStringify},
+    {u" OBJECT", MakeObjectLiteral},  // {key: value, ...} as the parser writes it
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // import and for (x in array). A line break may stand for ";".
 #include "engine/brace_lexer.h"
 #include "engine/brace_parser.h"
+#include "engine/convert.h"
 #include "engine/front_end.h"
 
 namespace bv::script {
@@ -127,6 +128,44 @@ class JsParser final : public BraceParser {
     if (e->kind != ExprKind::Name) Fail(u"Parameter name expected");
     p.name = static_cast<NameExpr&>(*e).name;
     return p;
+  }
+
+  // {key: value, 'key': value, 1: value} as a call the compiler turns into a dictionary.
+  ExprPtr ParseOwnPrimary(SourcePos pos) override {
+    if (!AcceptPunct(u"{")) return nullptr;
+    std::vector<ExprPtr> args;
+    while (!AcceptPunct(u"}")) {
+      SourcePos keyPos = Cur().pos;
+      if (Cur().type == TokenType::Identifier) {
+        std::u16string name = Cur().text;
+        Advance();
+        args.push_back(Literal(keyPos, Value(name)));
+        if (!IsPunct(u":")) {  // {name}: the variable's value under its name
+          if (IsReserved(name)) Expected(u"':'");
+          args.push_back(Name(keyPos, name));
+          if (!AcceptPunct(u",")) {
+            ExpectPunct(u"}");
+            break;
+          }
+          continue;
+        }
+      } else if (Cur().type == TokenType::String) {
+        args.push_back(Literal(keyPos, Value(Cur().text)));
+        Advance();
+      } else if (Cur().type == TokenType::Number) {
+        args.push_back(Literal(keyPos, Value(ToText(Cur().number))));
+        Advance();
+      } else {
+        Expected(u"Property name");
+      }
+      ExpectPunct(u":");
+      args.push_back(ParseAssignment());
+      if (!AcceptPunct(u",")) {
+        ExpectPunct(u"}");
+        break;
+      }
+    }
+    return Call(pos, u" object", std::move(args));
   }
 
   ExprPtr ParseParenthesized(SourcePos pos) override {

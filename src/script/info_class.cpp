@@ -117,6 +117,22 @@ void RegisterInfoClass(TDoScript& runner, script::Interpreter& script) {
   cls.AddIndexedProperty(u"Items", u"variant", u"variant");
   cls.SetHandlers([&runner](HostCall& call) { return InfoMethod(call, runner); }, InfoProperty,
                   nullptr);
+  // js object literals and JSON objects are tables too.
+  script::DictionaryHooks hooks;
+  hooks.create = [&runner, &cls] {
+    return Value::FromObject(&cls, runner.TrackObject(std::make_shared<TInfo>()));
+  };
+  hooks.set = [](const Value& table, const std::u16string& key, const Value& value) {
+    if (TInfo* info = FindInfo(table)) info->SetItem(key, TextOf(value));
+  };
+  hooks.entries = [](const Value& table, std::vector<std::pair<std::u16string, Value>>& out) {
+    TInfo* info = table.IsObject() ? FindInfo(table) : nullptr;
+    if (!info) return false;
+    info->ForEachItem(
+        [&out](const UString& key, const UString& value) { out.emplace_back(key, Value(value)); });
+    return true;
+  };
+  script.SetDictionaryHooks(std::move(hooks));
 }
 
 void RegisterInfoFunctions(TDoScript& runner, script::Interpreter& script) {

@@ -2,6 +2,8 @@
 // and arrays, function values. Each case prints what JavaScript would print.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "engine/script_harness.h"
 
 namespace bv::script {
@@ -184,6 +186,91 @@ const Case kBuiltins[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Builtins, JsAdditions, ::testing::ValuesIn(kBuiltins),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A host with a dictionary class of its own, kept in insertion order, for object literals and
+// JSON.
+class DictionaryHost : public testing::ScriptHarness {
+ public:
+  DictionaryHost() {
+    HostClass& cls = interp.AddClass(u"TBag", u"");
+    cls.AddMethod(u"constructor Create");
+    cls.AddIndexedProperty(u"Items", u"string", u"variant");
+    cls.SetHandlers(
+        [this](HostCall& call) {
+          auto& bag = bags_.at(call.self->ObjectId() - 1);
+          std::u16string key = ToText(call.Arg(0));
+          if (call.name == u"ITEMS.SET") Put(bag, key, call.Arg(1));
+          for (auto& [k, v] : bag)
+            if (k == key) return v;
+          return Value();
+        },
+        nullptr, nullptr);
+    DictionaryHooks hooks;
+    hooks.create = [this, &cls] {
+      bags_.emplace_back();
+      return Value::FromObject(&cls, static_cast<int32_t>(bags_.size()));
+    };
+    hooks.set = [this](const Value& d, const std::u16string& k, const Value& v) {
+      Put(bags_.at(d.ObjectId() - 1), k, v);
+    };
+    hooks.entries = [this](const Value& d, std::vector<std::pair<std::u16string, Value>>& out) {
+      if (!d.IsObject()) return false;
+      out = bags_.at(d.ObjectId() - 1);
+      return true;
+    };
+    interp.SetDictionaryHooks(std::move(hooks));
+  }
+
+ private:
+  using Bag = std::vector<std::pair<std::u16string, Value>>;
+  static void Put(Bag& bag, const std::u16string& key, const Value& v) {
+    for (auto& [k, old] : bag)
+      if (k == key) {
+        old = v;
+        return;
+      }
+    bag.emplace_back(key, v);
+  }
+  std::deque<Bag> bags_;
+};
+
+class JsObjects : public ::testing::TestWithParam<Case> {};
+
+TEST_P(JsObjects, Runs) {
+  DictionaryHost h;
+  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+}
+
+const Case kObjects[] = {
+    {"object_literal",
+     "var o = {title: 'Book', 'the author': 'Me', 3: [1, 2], n: 1 + 1,}; echo(o['title'] + '|' + "
+     "o['the author'] + '|' + o['3'] + '|' + o['n'] + '|' + typeof o + '|' + typeof {});",
+     "Book|Me|[1,2]|2|object|object"},
+    {"stringify",
+     R"(echo(JSON.stringify({a: 1, b: 'x"y', c: [true, null, undefined, 1.5], d: undefined}) + ' ' + JSON.stringify([]) + ' ' + JSON.stringify('\n') + ' ' + typeof JSON.stringify(undefined));)",
+     R"({"a":1,"b":"x\"y","c":"[true,null,null,1.5]"} [] "\n" undefined)"},
+    {"stringify_indented", "echo(JSON.stringify([1, {a: 2}], null, 2));",
+     "[\n  1,\n  {\n    \"a\": 2\n  }\n]"},
+    {"parse",
+     R"(var v = JSON.parse(' {"list": [1, 2.5e1, "\\u0041\\n"], "ok": true, "n": null, "o": {"k": 1}} '); echo(v['list'] + '|' + v['ok'] + '|' + (v['n'] === null) + '|' + v['o'] + '|' + JSON.parse('[3, [4]]')[1][0] + '|' + JSON.parse('"s"'));)",
+     R"([1, 2.5e1, "\u0041\n"]|True|True|{"k": 1}|4|s)"},
+    {"parse_errors",
+     "var n = 0; var bad = ['{a:1}', '[1,]', '\"open', '', '01x', '{\"a\" 1}']; "
+     "for (var b of bad) { try { JSON.parse(b); } catch (e) { n++; } } "
+     "try { JSON.parse('[1 2]'); } catch (e) { echo(n + ' ' + e); }",
+     "6 JSON.parse: unexpected token '2' at position 3"},
+    {"round_trip", "echo(JSON.stringify(JSON.parse('{\"a\":\"1\",\"b\":[1,\"x\"]}')));",
+     "{\"a\":\"1\",\"b\":\"[1,\\\"x\\\"]\"}"},
+};
+INSTANTIATE_TEST_SUITE_P(Objects, JsObjects, ::testing::ValuesIn(kObjects),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsObjectsWithoutHost, ObjectLiteralsNeedADictionaryClass) {
+  testing::ScriptHarness h;
+  EXPECT_EQ(h.Run("var o = {a: 1};"),
+            "error 1:5: Objects need the host's dictionary class, and this host has none");
+  EXPECT_EQ(h.Run("echo(JSON.stringify([1, 'a']));"), "[1,\"a\"]");
+}
 
 // v = v + ... appends in place and globals are written straight to their cells: the results
 // must stay those of evaluating the whole right side first.
