@@ -49,6 +49,13 @@ class BraceLexer final : public TokenSource {
       : in_(text, options, dialect.reader), dialect_(dialect) {}
 
   Token Next() override {
+    Token t = NextToken();
+    if (dialect_.templates) divisionAllowed_ = EndsOperand(t);
+    return t;
+  }
+
+ private:
+  Token NextToken() {
     if (!pending_.empty()) return TakePending();
     Token t;
     t.newlineBefore = in_.SkipBlanksAndSlashComments();
@@ -58,11 +65,74 @@ class BraceLexer final : public TokenSource {
       return t;
     }
     if (dialect_.templates && TemplatePart(t)) return TakePending();
+    if (dialect_.templates && in_.Peek() == '/' && !divisionAllowed_) {
+      ReadRegexLiteral(t);
+      return TakePending();
+    }
     ReadToken(t);
     return t;
   }
 
- private:
+  // After an operand a "/" divides; anywhere else it opens a regular-expression literal.
+  static bool EndsOperand(const Token& t) {
+    switch (t.type) {
+      case TokenType::Number:
+      case TokenType::String:
+        return true;
+      case TokenType::Identifier:
+        for (const char16_t* word :
+             {u"return", u"typeof", u"case", u"do", u"else", u"in", u"of", u"new", u"throw"}) {
+          if (t.text == word) return false;
+        }
+        return true;
+      case TokenType::Punct:
+        return t.text == u")" || t.text == u"]" || t.text == u"}" || t.text == u"++" ||
+               t.text == u"--";
+      case TokenType::End:
+        return false;
+    }
+    return false;
+  }
+
+  // /body/flags, read as the tokens of a call of the built-in that makes the expression.
+  void ReadRegexLiteral(const Token& at) {
+    in_.Advance();
+    Token body;
+    body.type = TokenType::String;
+    body.pos = at.pos;
+    bool inClass = false;
+    for (;;) {
+      if (in_.AtEnd() || in_.Peek() == '\n' || in_.Peek() == '\r') {
+        in_.Fail("Unterminated regular expression", at.pos);
+      }
+      const char16_t c = in_.Peek();
+      in_.Advance();
+      if (c == '/' && !inClass) break;
+      body.text.push_back(c);
+      if (c == '\\' && !in_.AtEnd() && in_.Peek() != '\n') {
+        body.text.push_back(in_.Peek());
+        in_.Advance();
+      } else if (c == '[') {
+        inClass = true;
+      } else if (c == ']') {
+        inClass = false;
+      }
+    }
+    Token flags;
+    flags.type = TokenType::String;
+    flags.pos = at.pos;
+    while (!in_.AtEnd() && in_.IsIdentPart(in_.Peek())) {
+      flags.text.push_back(in_.Peek());
+      in_.Advance();
+    }
+    Push(at, TokenType::Identifier, u" regex");
+    Push(at, TokenType::Punct, u"(");
+    pending_.push_back(std::move(body));
+    Push(at, TokenType::Punct, u",");
+    pending_.push_back(std::move(flags));
+    Push(at, TokenType::Punct, u")");
+  }
+
   // A template literal is read as the tokens of ('text' + (expression) + 'text'), so that the
   // parser sees an ordinary concatenation with the positions of the parts.
   bool TemplatePart(const Token& at) {
@@ -165,6 +235,7 @@ class BraceLexer final : public TokenSource {
   const BraceDialect& dialect_;
   std::deque<Token> pending_;
   std::vector<int> braces_;  // per open ${: the braces opened inside it and not yet closed
+  bool divisionAllowed_ = false;
 };
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "engine/convert.h"
 #include "engine/js_builtins.h"
 #include "engine/names.h"
+#include "engine/regex_literal.h"
 #include "engine/source_reader.h"
 #include "engine/value_members.h"
 #include "engine/word_logic_nodes.h"
@@ -867,6 +869,11 @@ ExprNodePtr Compiler::CompileBuiltinCall(const std::u16string& upperName, CallEx
   std::vector<ExprNodePtr> args;
   for (auto& a : e.args)
     args.push_back(CompileExpr(*a));
+  if (upperName == u" REGEX" && args.size() == 2 && args[0]->Constant() && args[1]->Constant()) {
+    // A literal: made once, here.
+    return std::make_unique<ConstNode>(
+        e.pos, RegexLiteralValue(ToText(*args[0]->Constant()), ToText(*args[1]->Constant())));
+  }
   return std::make_unique<BuiltinCallNode>(e.pos, fn, std::move(args));
 }
 

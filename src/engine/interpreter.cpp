@@ -158,6 +158,13 @@ const DictionaryHooks* Interpreter::FindDictionaryHooks() const {
   return nullptr;
 }
 
+const RegexHooks* Interpreter::FindRegexHooks() const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->regexHooks_.find) return &i->regexHooks_;
+  }
+  return nullptr;
+}
+
 void Interpreter::SetDottedCallHandler(HostCallback handler) {
   std::unique_lock lock(mutex_);
   dottedHandler_ = std::move(handler);

@@ -6,6 +6,7 @@
 
 #include "engine/convert.h"
 #include "engine/js_json.h"
+#include "engine/regex_literal.h"
 #include "engine/size_limit.h"
 
 namespace bv::script {
@@ -200,6 +201,11 @@ Value Random(Ctx&, std::vector<Value>&) {
   return Value(std::uniform_real_distribution<double>(0.0, 1.0)(engine));
 }
 
+Value MakeRegex(Ctx&, std::vector<Value>& args) {
+  if (args.size() != 2) ThrowError("Regular expression expected");
+  return RegexLiteralValue(ToText(args[0]), ToText(args[1]));
+}
+
 Value TypeOfCall(Ctx&, std::vector<Value>& args) {
   return TypeOfValue(args.empty() ? Value() : args[0]);
 }
@@ -250,6 +256,7 @@ constexpr Entry kBuiltins[] = {
     {u"JSON.PARSE", JsonParse},
     {u"JSON.STRINGIFY", JsonStringify},
     {u" OBJECT", MakeObjectLiteral},  // {key: value, ...} as the parser writes it
+    {u" REGEX", MakeRegex},           // /body/flags as the lexer writes it
 };
 
 }  // namespace

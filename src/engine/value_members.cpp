@@ -6,6 +6,7 @@
 #include "engine/convert.h"
 #include "engine/interpreter.h"
 #include "engine/operators.h"
+#include "engine/regex_literal.h"
 #include "engine/size_limit.h"
 
 namespace bv::script {
@@ -199,6 +200,9 @@ std::u16string Pad(const std::u16string& s, const std::vector<Value>& args, bool
 
 Value TextMember(Ctx& c, const std::u16string& s, const std::u16string& name,
                  std::vector<Value>& args) {
+  bool handled = false;
+  Value byRegex = RegexTextMember(c, s, name, args, handled);
+  if (handled) return byRegex;
   const size_t n = s.size();
   if (name == u"INDEXOF") {
     return Found(s.find(TextArg(args, 0, u"undefined"), Clamp(Position(args, 1, 0), n)));
@@ -279,7 +283,6 @@ Value TextMember(Ctx& c, const std::u16string& s, const std::u16string& name,
     return Value(std::move(out));
   }
   if (name == u"TOSTRING") return Value(s);
-  (void)c;
   NoMember(name);
 }
 

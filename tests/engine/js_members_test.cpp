@@ -265,6 +265,71 @@ const Case kObjects[] = {
 INSTANTIATE_TEST_SUITE_P(Objects, JsObjects, ::testing::ValuesIn(kObjects),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Regular-expression literals over a host's regex engine: this one knows literal patterns with
+// "." and "\\d" only, enough to show what the engine builds on the search it is given.
+class RegexHost : public testing::ScriptHarness {
+ public:
+  RegexHost() {
+    RegexHooks hooks;
+    hooks.find = [](const std::u16string& pattern, const std::u16string& flags,
+                    const std::u16string& text, bool all) {
+      std::vector<RegexMatch> out;
+      bool caseless = flags.find(u'i') != std::u16string::npos;
+      auto same = [&](char16_t p, char16_t t) {
+        if (p == '.') return true;
+        if (p == 'D') return t >= '0' && t <= '9';  // "\d" after unescaping below
+        if (caseless && p < 128 && t < 128) return std::tolower(p) == std::tolower(t);
+        return p == t;
+      };
+      std::u16string p;
+      for (size_t i = 0; i < pattern.size(); ++i)
+        p +=
+            pattern[i] == '\\' && i + 1 < pattern.size() && pattern[++i] == 'd' ? u'D' : pattern[i];
+      if (p == u"(") throw ScriptError(u"Invalid regular expression");
+      for (size_t at = 0; at + p.size() <= text.size() && !p.empty();) {
+        size_t k = 0;
+        while (k < p.size() && same(p[k], text[at + k]))
+          ++k;
+        if (k < p.size()) {
+          ++at;
+          continue;
+        }
+        out.push_back({at, p.size(), {text.substr(at, p.size())}});
+        if (!all) break;
+        at += p.size();
+      }
+      return out;
+    };
+    interp.SetRegexHooks(std::move(hooks));
+  }
+};
+
+TEST(JsRegexLiterals, MembersBuiltOnTheHostsSearch) {
+  const Case cases[] = {
+      {"test",
+       "var re = /b.d/i; echo(re.test('aBcd') + ' ' + /x/.test('abc') + ' ' + re.source + re.flags "
+       "+ re.global);",
+       "True False b.diFalse"},
+      {"replace_first_and_global",
+       R"(echo('a1b22c'.replace(/\d/, '#') + ' ' + 'a1b22c'.replace(/\d/g, '[$&]') + ' ' + 'a1b2'.replaceAll(/\d/, '$$'));)",
+       "a#b22c a[1]b[2][2]c a$b$"},
+      {"split_match_search",
+       R"(var s = 'x1y2z'; echo(s.split(/\d/).join('|') + ' ' + s.match(/\d/g).join() + ' ' + s.match(/\d/)[0] + ' ' + s.search(/y/) + ' ' + (s.match(/q/) === null));)",
+       "x|y|z 1,2 1 2 True"},
+      {"division_is_not_a_literal", "var a = 10, b = 2; var c = a / b / 1; echo((a) / b + c);",
+       "10"},
+      {"unterminated", "var r = /abc", "error 1:9: Unterminated regular expression"},
+      {"bad_pattern", "echo(/(/.test('a'));", "error 1:1: Invalid regular expression"},
+  };
+  for (const Case& c : cases) {
+    RegexHost h;
+    EXPECT_EQ(h.Run(c.source), c.expected) << c.name;
+  }
+  testing::ScriptHarness none;
+  EXPECT_EQ(none.Run("echo('a'.replace(/a/, 'b'));"),
+            "error 1:1: Regular expressions need the host's regex engine, and this host has none");
+}
+
 TEST(JsObjectsWithoutHost, ObjectLiteralsNeedADictionaryClass) {
   testing::ScriptHarness h;
   EXPECT_EQ(h.Run("var o = {a: 1};"),
