@@ -505,7 +505,8 @@ TargetNodePtr Compiler::CompileTarget(Expr& e) {
     }
     case ExprKind::Member: {
       auto& m = static_cast<MemberExpr&>(e);
-      return std::make_unique<MemberTarget>(e.pos, CompileExpr(*m.object), UpperName(m.name));
+      return std::make_unique<MemberTarget>(e.pos, CompileExpr(*m.object), UpperName(m.name),
+                                            Js() ? m.name : std::u16string());
     }
     default:
       Fail(u"Left side cannot be assigned to", e.pos);
@@ -901,7 +902,8 @@ ExprNodePtr Compiler::CompileMember(MemberExpr& e) {
       return std::make_unique<NewNode>(e.pos, r.symbol.cls, std::vector<ExprNodePtr>{});
     }
   }
-  return std::make_unique<MemberGetNode>(e.pos, CompileExpr(*e.object), upper);
+  return std::make_unique<MemberGetNode>(e.pos, CompileExpr(*e.object), upper,
+                                         Js() ? e.name : std::u16string());
 }
 
 ExprNodePtr Compiler::CompileIndex(IndexExpr& e) {

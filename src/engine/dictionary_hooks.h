@@ -12,7 +12,12 @@
 
 namespace bv::script {
 
+class HostClass;
+
 struct DictionaryHooks {
+  // The class of the dictionaries `create` makes. In js, a member that class does not have
+  // (o.title) is the entry of that name, read and written through the default indexed property.
+  const HostClass* cls = nullptr;
   // A new, empty dictionary (an object value).
   std::function<Value()> create;
   // Stores one entry; `value` is never an array or an object (those arrive as JSON text).

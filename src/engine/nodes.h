@@ -214,13 +214,19 @@ class IndexTarget final : public TargetNode {
 
 class MemberTarget final : public TargetNode {
  public:
-  MemberTarget(SourcePos p, ExprNodePtr object, std::u16string upperName)
-      : TargetNode(p), object_(std::move(object)), name_(std::move(upperName)) {}
+  // entryName: the name as written, for a dictionary's entry (js), else empty.
+  MemberTarget(SourcePos p, ExprNodePtr object, std::u16string upperName,
+               std::u16string entryName = {})
+      : TargetNode(p),
+        object_(std::move(object)),
+        name_(std::move(upperName)),
+        entryName_(std::move(entryName)) {}
   Place Locate(Ctx& c) override;
 
  private:
   ExprNodePtr object_;
   std::u16string name_;
+  std::u16string entryName_;
 };
 
 // Reads through a target (used where an expression is both read and written: obj.Items[k]).
@@ -468,13 +474,18 @@ class CallValueNode final : public ExprNode {
 
 class MemberGetNode final : public ExprNode {
  public:
-  MemberGetNode(SourcePos p, ExprNodePtr object, std::u16string upperName)
-      : ExprNode(p), object_(std::move(object)), name_(std::move(upperName)) {}
+  MemberGetNode(SourcePos p, ExprNodePtr object, std::u16string upperName,
+                std::u16string entryName = {})
+      : ExprNode(p),
+        object_(std::move(object)),
+        name_(std::move(upperName)),
+        entryName_(std::move(entryName)) {}
   Value Eval(Ctx& c) override;
 
  private:
   ExprNodePtr object_;
   std::u16string name_;
+  std::u16string entryName_;  // as for MemberTarget
 };
 
 class IndexGetNode final : public ExprNode {

@@ -1,5 +1,6 @@
 // Objects, members, indexing and assignment places.
 #include "engine/convert.h"
+#include "engine/interpreter.h"
 #include "engine/nodes.h"
 #include "engine/size_limit.h"
 #include "engine/value_members.h"
@@ -49,6 +50,21 @@ Value CallMethod(Ctx& c, const Value& object, const HostFunction& method,
     }
   }
   return result;
+}
+
+// The default indexed property, when `entryName` is set and `object` is one of the host's
+// dictionaries without a member of that name (js: o.title is o['title']).
+const HostIndexedProperty* DictionaryEntry(Ctx& c, const Value& object,
+                                           const std::u16string& upperName,
+                                           const std::u16string& entryName) {
+  if (entryName.empty() || !object.IsObject()) return nullptr;
+  const DictionaryHooks* hooks = c.exec.interp.FindDictionaryHooks();
+  if (!hooks || !hooks->cls || object.ObjectClass() != hooks->cls) return nullptr;
+  const HostClass& cls = *hooks->cls;
+  if (cls.FindProperty(upperName) || cls.FindIndexed(upperName) || cls.FindMethod(upperName)) {
+    return nullptr;
+  }
+  return cls.DefaultIndexed();
 }
 
 Place IndexedPlace(const Value& object, Value index) {
@@ -220,6 +236,14 @@ Place IndexTarget::Locate(Ctx& c) {
 Place MemberTarget::Locate(Ctx& c) {
   Value object = object_->Eval(c);
   const HostClass& cls = ObjectClassOf(object);
+  if (const HostIndexedProperty* entry = DictionaryEntry(c, object, name_, entryName_)) {
+    Place place;
+    place.kind = Place::Kind::Indexed;
+    place.object = std::move(object);
+    place.indexed = entry;
+    place.index = Value(entryName_);
+    return place;
+  }
   Place place;
   place.object = std::move(object);
   if (cls.FindProperty(name_)) {
@@ -309,7 +333,11 @@ Value MethodCallNode::Eval(Ctx& c) {
 }
 
 Value MemberGetNode::Eval(Ctx& c) {
-  return GetProperty(c, object_->Eval(c), name_, true);
+  Value object = object_->Eval(c);
+  if (const HostIndexedProperty* entry = DictionaryEntry(c, object, name_, entryName_)) {
+    return CallIndexed(c, object, *entry, false, Value(entryName_), Value());
+  }
+  return GetProperty(c, object, name_, true);
 }
 
 Value IndexGetNode::Eval(Ctx& c) {

@@ -119,6 +119,7 @@ void RegisterInfoClass(TDoScript& runner, script::Interpreter& script) {
                   nullptr);
   // js object literals and JSON objects are tables too.
   script::DictionaryHooks hooks;
+  hooks.cls = &cls;
   hooks.create = [&runner, &cls] {
     return Value::FromObject(&cls, runner.TrackObject(std::make_shared<TInfo>()));
   };

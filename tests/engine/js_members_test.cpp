@@ -206,6 +206,7 @@ class DictionaryHost : public testing::ScriptHarness {
         },
         nullptr, nullptr);
     DictionaryHooks hooks;
+    hooks.cls = &cls;
     hooks.create = [this, &cls] {
       bags_.emplace_back();
       return Value::FromObject(&cls, static_cast<int32_t>(bags_.size()));
@@ -259,6 +260,10 @@ const Case kObjects[] = {
      "for (var b of bad) { try { JSON.parse(b); } catch (e) { n++; } } "
      "try { JSON.parse('[1 2]'); } catch (e) { echo(n + ' ' + e); }",
      "6 JSON.parse: unexpected token '2' at position 3"},
+    {"entries_as_members",
+     "var o = {title: 'Book'}; o.author = 'Me'; o.Title = 'case'; echo(o.title + o['author'] + "
+     "o.Title + JSON.parse('{\"n\": 2}').n + (o.missing === undefined));",
+     "BookMecase2True"},
     {"round_trip", "echo(JSON.stringify(JSON.parse('{\"a\":\"1\",\"b\":[1,\"x\"]}')));",
      "{\"a\":\"1\",\"b\":\"[1,\\\"x\\\"]\"}"},
 };

@@ -89,13 +89,13 @@ TEST(InfoClass, ObjectLiteralsAndJsonAreTables) {
       return {url: part.slice(0, end), name: part.substring(end + 2, part.indexOf('</a>'))};
     });
     const book = {title, count: links.length};
-    echo(`${book['count']} ${typeof book} ${links.map(l => l['name']).join('/')}`);
+    echo(`${book['count']} ${typeof book} ${links.map(l => l.name).join('/')} ${links[1].url}`);
     const copy = JSON.parse(JSON.stringify({title: title, n: 2}));
     echo(copy['title'] + ' ' + copy['n'] + ' ' + Info2Json(copy) + ' ' + JSON.stringify(links[0]));
   )");
   EXPECT_TRUE(run.errors.empty()) << TextToUtf8(run.errors.empty() ? u"" : run.errors[0]);
   EXPECT_EQ(run.output,
-            (Lines{u"2 object One/Two",
+            (Lines{u"2 object One/Two /c/2",
                    uR"(The Book 2 {title:"The Book",n:"2"} {"name":"One","url":"/c/1"})"}));
 }
 
