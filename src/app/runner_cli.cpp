@@ -20,7 +20,9 @@
 #include "library/function_library.h"
 #endif
 #ifdef BV_WITH_DATA
+#include "data/app_thread.h"
 #include "data/sql_functions.h"
+#include "script/script_manage.h"
 #endif
 
 namespace bv {
@@ -39,6 +41,7 @@ constexpr int kInterruptedStatus = 128 + SIGINT;
 constexpr const char* kHelp =
     R"(Usage: brivet-run [options] SCRIPT [name=value ...]
        brivet-run [options] -e CODE [name=value ...]
+       brivet-run [options] --app NAME SCRIPT [name=value ...]
        brivet-run --compile SOURCE_DIR TARGET_DIR [--version N]
 
 Runs a script file, a template or a .dst container without a display. Script output goes to
@@ -50,6 +53,10 @@ runtime error, 130 after Ctrl-C (which stops the script and its children).
                   <? code ?> and <?= expression ?> islands; its output is printed at the end)
   -e CODE         run CODE as a script (js unless --lang says otherwise)
   --lang NAME     the grammar of -e CODE: js, pascal, c or basic
+  --app NAME      run SCRIPT as the installed app NAME runs it: "main" is main.dst in the
+                  app's source_src/ or source/ folder, then the system's (app/NAME/... and
+                  system/... of the installation folder), with the app functions (_path,
+                  _Cfg, getRead, MatchSearchList), the SQL functions and _WEBHandle = 0
   name=value      start parameters: script variables, and entries of _Request
   --home DIR      the installation folder (default: $BRIVET_HOME, else the program's folder)
   --max-size N    the most characters of one text, or items of one array, a script may make
@@ -71,6 +78,7 @@ struct Options {
   bool compile = false;
   std::string home;
   bool hasHome = false;
+  std::string app;
 };
 
 bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) {
@@ -92,6 +100,10 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::ostream& err) 
       const std::string* v = next("a grammar name");
       if (!v) return false;
       o.language = *v;
+    } else if (a == "--app") {
+      const std::string* v = next("an app name");
+      if (!v) return false;
+      o.app = *v;
     } else if (a == "--home") {
       const std::string* v = next("a folder");
       if (!v) return false;
@@ -165,6 +177,77 @@ int Compile(const Options& o, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// Waits on the headless loop until the runner ends; Ctrl-C stops it. True when interrupted.
+bool RunToEnd(HeadlessUiLoop& loop, TDoScript& runner) {
+  g_interrupted = false;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  bool stopping = false;
+  loop.RunUntil([&] {
+    if (g_interrupted && !stopping) {
+      stopping = true;
+      runner.StopRunner();
+    }
+    return runner.Ended();
+  });
+  std::signal(SIGINT, previous);
+  return stopping;
+}
+
+// Prints a runner's reports; errors set `failed`.
+void PrintMessage(const UString& text, TDoScript::MessageKind kind, std::ostream& out,
+                  std::ostream& err, bool& failed) {
+  if (kind == TDoScript::MessageKind::kError) {
+    failed = true;
+    err << TextToUtf8(text) << std::endl;
+  } else if (kind == TDoScript::MessageKind::kNotice) {
+    err << TextToUtf8(text) << std::endl;
+  } else {
+    out << TextToUtf8(text) << "\n";
+  }
+}
+
+void InstallLibraries() {
+#ifdef BV_WITH_FUNCTION_LIBRARY
+  library::InstallFunctionLibrary();
+#endif
+  InstallNovelModule();
+}
+
+// The app's script through the thread registry, as the shell starts it for a page.
+int RunApp([[maybe_unused]] const Options& o, [[maybe_unused]] std::ostream& out,
+           std::ostream& err) {
+#ifdef BV_WITH_DATA
+  InstallLibraries();
+  HeadlessUiLoop loop;
+  InstallUi(&loop);
+  TerminalDialogs dialogs(std::cin, err);
+  if (isatty(STDIN_FILENO)) InstallDialogs(&dialogs);
+  bool failed = false;
+  TScriptManage& registry = TScriptManage::Instance();
+  registry.OnThreadMessage = [&](TSScripter&, const UString& text, TDoScript::MessageKind kind) {
+    PrintMessage(text, kind, out, err, failed);
+  };
+  std::vector<script::Value> params;
+  for (const auto& [name, value] : o.params) {
+    params.emplace_back(Utf8ToText(name));
+    params.emplace_back(Utf8ToText(value));
+  }
+  std::shared_ptr<TDoThread> thread =
+      StartAppThread(Utf8ToText(o.app + "/" + o.script), std::move(params), u"", 0);
+  const bool stopped = RunToEnd(loop, *thread);
+  registry.OnThreadMessage = nullptr;
+  if (!thread->HTMLOutput.empty()) out << TextToUtf8(thread->HTMLOutput);
+  out.flush();
+  InstallDialogs(nullptr);
+  InstallUi(nullptr);
+  if (stopped) return kInterruptedStatus;
+  return failed ? 1 : 0;
+#else
+  err << "brivet-run: --app needs the data subsystem\n";
+  return 2;
+#endif
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -189,15 +272,19 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     err << kHelp;
     return 2;
   }
+  if (!o.app.empty()) {
+    if (o.hasCode) {
+      err << "brivet-run: --app runs a script of the app, not -e CODE\n";
+      return 2;
+    }
+    return RunApp(o, out, err);
+  }
   if (!o.script.empty() && !std::filesystem::is_regular_file(o.script)) {
     err << "brivet-run: no such script: " << o.script << "\n";
     return 2;
   }
 
-#ifdef BV_WITH_FUNCTION_LIBRARY
-  library::InstallFunctionLibrary();
-#endif
-  InstallNovelModule();
+  InstallLibraries();
   HeadlessUiLoop loop;
   InstallUi(&loop);
   // Dialogs prompt on the terminal; without one (a pipe, a file) they take their defaults.
@@ -221,27 +308,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   }
   bool failed = false;
   runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
-    if (kind == TDoScript::MessageKind::kError) {
-      failed = true;
-      err << TextToUtf8(text) << std::endl;
-    } else if (kind == TDoScript::MessageKind::kNotice) {
-      err << TextToUtf8(text) << std::endl;
-    } else {
-      out << TextToUtf8(text) << "\n";
-    }
+    PrintMessage(text, kind, out, err, failed);
   };
-  g_interrupted = false;
-  auto previous = std::signal(SIGINT, OnInterrupt);
   runner->StartRunner();
-  bool stopping = false;
-  loop.RunUntil([&] {
-    if (g_interrupted && !stopping) {
-      stopping = true;
-      runner->StopRunner();
-    }
-    return runner->Ended();
-  });
-  std::signal(SIGINT, previous);
+  const bool stopping = RunToEnd(loop, *runner);
   if (!runner->HTMLOutput.empty()) out << TextToUtf8(runner->HTMLOutput);
   out.flush();
   InstallDialogs(nullptr);

@@ -5,7 +5,9 @@
 #include "engine/convert.h"
 #include "novel/chapter_content.h"
 #include "novel/chapter_list.h"
+#include "novel/chapter_list_finder.h"
 #include "novel/chapter_sort.h"
+#include "novel/chapter_text_finder.h"
 #include "novel/page_links.h"
 #include "novel/rule_patterns.h"
 #include "novel/title_author.h"
@@ -84,6 +86,25 @@ Value MatchChapterContentFunction(HostCall& call, Interpreter&) {
                                    ArgText(call, 4), ControlOf(call)));
 }
 
+// The chapter addresses; titles and the next contents page go to the optional var arguments.
+Value FindChapterListFunction(HostCall& call, Interpreter&) {
+  const FoundChapterList found = FindChapterList(ArgText(call, 0), ArgText(call, 1));
+  std::vector<UString> urls, titles;
+  for (const FoundChapter& chapter : found.chapters) {
+    urls.push_back(chapter.url);
+    titles.push_back(chapter.title);
+  }
+  call.Arg(2) = TextArray(titles);
+  call.Arg(3) = Value(found.nextPage);
+  return TextArray(urls);
+}
+
+Value FindChapterTextFunction(HostCall& call, Interpreter&) {
+  FoundChapterText found = FindChapterText(ArgText(call, 0), ArgText(call, 1));
+  call.Arg(2) = Value(found.nextPage);
+  return Value(std::move(found.text));
+}
+
 constexpr FunctionRow<Interpreter> kRows[] = {
     {u"function SUrl2Reg(Pats:variant):string;", SUrl2RegFunction},
     {u"function MatchChapters(var ChapterUrls,ChapterTitles,Vips:ArrayString;html,url:string;"
@@ -100,6 +121,11 @@ constexpr FunctionRow<Interpreter> kRows[] = {
     {u"function MatchChapterContent(html,url:string;Pattern:string='';ImgInfo:Pointer=0;"
      u"ImgPattern:string=''):string;",
      MatchChapterContentFunction},
+    {u"function FindChapterList(html,url:string;var ChapterTitles:ArrayString='';"
+     u"var NextPage:string=''):ArrayString;",
+     FindChapterListFunction},
+    {u"function FindChapterText(html,url:string;var NextPage:string=''):string;",
+     FindChapterTextFunction},
 };
 
 }  // namespace

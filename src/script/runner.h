@@ -134,6 +134,8 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
             const std::shared_ptr<TDoScript>& parent);
   // Loads the file when `pathOrText` names one, else takes it as the script's text.
   void TakePathOrText(UStringView pathOrText);
+  // A script that cannot be run: reported as its compile error instead of running.
+  void SetLoadError(UString message) { loadError_ = std::move(message); }
   void Execute() override;
 
  private:

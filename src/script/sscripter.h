@@ -26,6 +26,9 @@ class TSScripter : public TDoScript {
 
  protected:
   explicit TSScripter(UStringView threadName) : TDoScript(u"", u"", threadName, nullptr) {}
+  TSScripter(UStringView callBackOnOver, UStringView callBackOnStart, UStringView threadName,
+             const std::shared_ptr<TDoScript>& parent)
+      : TDoScript(callBackOnOver, callBackOnStart, threadName, parent) {}
 
  private:
   std::atomic<int32_t> id_{0};

@@ -358,6 +358,7 @@ UString TRegExp::ExpandTemplate(UStringView tmpl) const {
 bool TRegExp::ReplaceAll(UStringView replacementTemplate) {
   if (!FindFirst()) return false;
   UString result;
+  result.reserve(subject_.size());  // grown step by step, a long page would be copied often
   size_t copied = 0;
   do {
     result.append(subject_, copied, MatchOffset() - copied);
@@ -365,7 +366,8 @@ bool TRegExp::ReplaceAll(UStringView replacementTemplate) {
     copied = MatchOffset() + MatchLength();
   } while (FindNext());
   result.append(subject_, copied);
-  SetSubject(result);
+  SetSubject(UString());
+  subject_ = std::move(result);
   return true;
 }
 

@@ -136,11 +136,16 @@ std::optional<UString> ReplaceInOnePass(UStringView content, const CutPattern& c
 
   // The first piece starting in out[unchecked, out.size()), given the text that follows.
   const auto firstPieceInUnchecked = [&](UStringView following) {
-    UString window = out.substr(unchecked);
+    // One wholly inside out comes before any across its end; only the end is copied, as the
+    // unchecked part may be most of a long page.
+    const size_t inside = FindAsciiCaseless(out, first, unchecked);
+    if (inside != UStringView::npos) return inside;
+    const size_t tail = std::max(unchecked, out.size() >= lead ? out.size() - lead : 0);
+    UString window = out.substr(tail);
     const size_t limit = window.size();
     window.append(following.substr(0, lead));
     const size_t at = FindAsciiCaseless(window, first, 0);
-    return at < limit ? unchecked + at : UStringView::npos;
+    return at < limit ? tail + at : UStringView::npos;
   };
 
   size_t p = 0;

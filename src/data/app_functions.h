@@ -1,0 +1,14 @@
+// The functions an app thread adds for its scripts: _path (the app's folders), _Cfg
+// (configuration files), getRead (a page of a local TXT file) and MatchSearchList (search
+// results handed one by one to a script procedure).
+#pragma once
+
+#include "engine/interpreter.h"
+
+namespace bv {
+
+class TDoThread;
+
+void RegisterAppFunctions(TDoThread& thread, script::Interpreter& script);
+
+}  // namespace bv

@@ -1,0 +1,1 @@
+function whoseCommon() { return "system"; }

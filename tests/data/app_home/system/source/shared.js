@@ -1,0 +1,1 @@
+function whereShared() { return "system"; }
