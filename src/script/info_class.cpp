@@ -85,12 +85,16 @@ Value Json2InfoCall(HostCall& call, TDoScript& runner) {
   return Value(runner.TrackObject(std::move(info)));
 }
 
-constexpr script::FunctionRow<TDoScript> kInfoFunctions[] = {
-    {u"function Info2Json(Info:TInfo):string;", Info2JsonCall},
-    {u"function Json2Info(Info:string):TInfo;", Json2InfoCall},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function Info2Json(Info:TInfo):string;", Info2JsonCall,
+     "The dictionary's entries as a JSON object text (values as strings)."},
+    {u"function Json2Info(Info:string):TInfo;", Json2InfoCall,
+     "A new dictionary holding the entries of a JSON object text."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kInfoFunctions = kRows;
 
 TInfo* FindInfo(const Value& value) {
   return FindHandleObject<TInfo>(value);

@@ -90,11 +90,14 @@ Value CreateRegCall(HostCall& call, TDoScript& runner) {
   return Value(runner.TrackObject(std::move(reg)));
 }
 
-constexpr script::FunctionRow<TDoScript> kRegExpFunctions[] = {
-    {u"function CreateReg(regex:string='';source:String=''):TRegExp;", CreateRegCall},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function CreateReg(regex:string='';source:String=''):TRegExp;", CreateRegCall,
+     "A new `TRegExp` with the expression and the text to search."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kRegExpFunctions = kRows;
 
 TRegExp* FindRegExp(const Value& value) {
   return FindHandleObject<TRegExp>(value);
