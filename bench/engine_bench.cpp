@@ -33,7 +33,7 @@ struct Program {
   const char* name;
   const char* js;      // ours, Duktape, MuJS (unless jsPeer is set)
   const char* jsPeer;  // Duktape and MuJS, where their idiom differs from ours
-  const char* lua;
+  const char* lua;     // null: no Lua version
 };
 
 const Program kPrograms[] = {
@@ -109,6 +109,29 @@ const Program kPrograms[] = {
      nullptr,
      "local function indexed() local d = newdict() local s = 0 for i = 0, 99999 do\n"
      "  d[i % 1000] = i s = s + d[i % 1000] end return s end\nresult = indexed()"},
+    {"split1MB",
+     // A 1 MB page cut into lines, searched with the text members: the same program everywhere.
+     "function run() { var parts = [];\n"
+     "  for (var i = 0; i < 25000; i++) parts.push('<p class=\"c\">chapter ' + i + ' of the "
+     "text</p>\\n');\n"
+     "  var page = parts.join(''); var lines = page.split('\\n'); var total = 0;\n"
+     "  for (var k = 0; k < lines.length; k++) { var line = lines[k]; var at = "
+     "line.indexOf('chapter ');\n"
+     "    if (at >= 0 && line.lastIndexOf('text') > at) total += line.substring(at + 8, "
+     "line.indexOf(' "
+     "of')).length; }\n"
+     "  return total + page.length; }\nvar result = run();",
+     nullptr, nullptr},
+    {"concat20k",
+     // s = s + x at the top level: appending in place keeps it linear.
+     "var s = ''; for (var i = 0; i < 20000; i++) { s = s + 'abcdefghij'; } var result = "
+     "s.length;",
+     nullptr, nullptr},
+    {"toplevel10M",
+     // loop10M with the script's own variables at the top level (Lua keeps locals).
+     "var s = 0; for (var i = 0; i < 10000000; i++) { s = (s + i * 3) % 1000003; } var result = "
+     "s;",
+     nullptr, "local s = 0 for i = 0, 9999999 do s = (s + i * 3) % 1000003 end result = s"},
 };
 
 // ---------------------------------------------------------------- ours
@@ -347,7 +370,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string base = p.name;
       double ours = times_[base + "/ours"], lua = times_[base + "/lua"];
       double duk = times_[base + "/duktape"], mu = times_[base + "/mujs"];
-      if (ours == 0 || lua == 0 || duk == 0 || mu == 0) continue;  // filtered out
+      if (ours == 0 || duk == 0 || mu == 0) continue;  // filtered out
+      if (lua == 0) {
+        std::printf("%-12s %10.1f %10s %10.1f %10.1f   %9s %9.2f %9.2f\n", p.name, ours, "-", duk,
+                    mu, "-", ours / duk, ours / mu);
+        continue;
+      }
       std::printf("%-12s %10.1f %10.1f %10.1f %10.1f   %9.2f %9.2f %9.2f\n", p.name, ours, lua, duk,
                   mu, ours / lua, ours / duk, ours / mu);
     }
@@ -385,7 +413,10 @@ int main(int argc, char** argv) {
     std::string base = p.name;
     benchmark::RegisterBenchmark((base + "/ours").c_str(), RunOurs, p)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((base + "/lua").c_str(), RunLua, p)->Unit(benchmark::kMillisecond);
+    if (p.lua) {
+      benchmark::RegisterBenchmark((base + "/lua").c_str(), RunLua, p)
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark((base + "/duktape").c_str(), RunDuktape, p)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((base + "/mujs").c_str(), RunMuJS, p)

@@ -106,18 +106,28 @@ Value MatchSearchListFunction(HostCall& call, TDoThread& thread) {
   return Value(count);
 }
 
-constexpr script::FunctionRow<TDoThread> kAppFunctions[] = {
-    {u"function _path(pathPreOrPath:string;FileOrDir:variant='')", PathFunction},
+constexpr script::FunctionRow<TDoThread> kRows[] = {
+    {u"function _path(pathPreOrPath:string;FileOrDir:variant='')", PathFunction,
+     "The full path of a name in the app's folder (`system` names the installation's system "
+     "folder, a name holding `:` lies below the installation folder)."},
     {u"function _Cfg(filename:string;_var:string;_default:string='';write:boolean=false):string;",
-     CfgFunction},
+     CfgFunction,
+     "The value of a key in a configuration file, or `_default`; with `write`, stores `_default` "
+     "first."},
     {u"function getRead(TxtFile:string;Page:variant;var PageCount:Integer;GetPage:variant;"
      u"PerSize:integer=5000):string;",
-     GetReadFunction},
+     GetReadFunction,
+     "Page `Page` of a local TXT file cut into pages of at least `PerSize` characters; the number "
+     "of pages goes to `PageCount`."},
     {u"function MatchSearchList(CallBack,html,url,Pattern:string):integer;",
-     MatchSearchListFunction},
+     MatchSearchListFunction,
+     "Calls the named procedure with a `TInfo` for each record that the templates of `Pattern` "
+     "find in the search results page; how many were found."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoThread>> kAppFunctions = kRows;
 
 void RegisterAppFunctions(TDoThread& thread, script::Interpreter& script) {
   script.AddFunctions(kAppFunctions, thread);

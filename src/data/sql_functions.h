@@ -2,9 +2,17 @@
 // registry, with a current database and a current query per runner.
 #pragma once
 
+#include <span>
+
+#include "engine/function_rows.h"
 #include "engine/interpreter.h"
 
 namespace bv {
+
+struct SqlSession;
+
+// The rows registered for scripts, in order; docs/scripting.md lists them.
+extern const std::span<const script::FunctionRow<SqlSession>> kSqlFunctions;
 
 class TDoScript;
 

@@ -2,8 +2,12 @@
 
 #include <optional>
 
+#include "engine/convert.h"
+#include "engine/js_builtins.h"
 #include "engine/names.h"
+#include "engine/regex_literal.h"
 #include "engine/source_reader.h"
+#include "engine/value_members.h"
 #include "engine/word_logic_nodes.h"
 
 namespace bv::script {
@@ -59,7 +63,8 @@ ScriptFunction* Compiler::DeclareFunction(FunctionStmt& f, Scope& scope) {
   ScriptFunction* raw = fn.get();
   program_.functions.push_back(std::move(fn));
   scope.functions[raw->upperName] = raw;
-  if (scope.top) program_.topFunctions[raw->upperName] = raw;
+  // Function expressions (named with a leading blank) are found by name from anywhere.
+  if (scope.top || raw->upperName.starts_with(u' ')) program_.topFunctions[raw->upperName] = raw;
   declared_[&f] = raw;
   functionOuter_[raw] = &scope;
   return raw;
@@ -260,7 +265,7 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
     }
     case StmtKind::If: {
       auto& i = static_cast<IfStmt&>(s);
-      auto cond = CompileExpr(*i.cond);
+      auto cond = CompileCondition(*i.cond);
       auto then = CompileStatement(*i.then);
       if (!then) then = std::make_unique<BlockNode>(s.pos);
       StmtNodePtr otherwise = i.otherwise ? CompileStatement(*i.otherwise) : nullptr;
@@ -269,7 +274,7 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
     }
     case StmtKind::While: {
       auto& w = static_cast<WhileStmt&>(s);
-      auto cond = CompileExpr(*w.cond);
+      auto cond = CompileCondition(*w.cond);
       ++scope_->loopDepth;
       auto body = CompileStatement(*w.body);
       --scope_->loopDepth;
@@ -282,7 +287,7 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
       auto body = CompileStatement(*d.body);
       --scope_->loopDepth;
       if (!body) body = std::make_unique<BlockNode>(s.pos);
-      return std::make_unique<LoopNode>(s.pos, CompileExpr(*d.cond), std::move(body), nullptr,
+      return std::make_unique<LoopNode>(s.pos, CompileCondition(*d.cond), std::move(body), nullptr,
                                         false);
     }
     case StmtKind::For:
@@ -316,7 +321,11 @@ StmtNodePtr Compiler::CompileStatement(Stmt& s) {
       ImportedUnit* unit = importsByStmt_[static_cast<ImportStmt*>(&s)];
       if (!unit || unit->compiled) return nullptr;
       unit->compiled = true;
-      return CompileBody(unit->unit.body, s.pos);
+      std::u16string outer = grammar_;
+      if (!unit->unit.grammar.empty()) grammar_ = unit->unit.grammar;
+      auto body = CompileBody(unit->unit.body, s.pos);
+      grammar_ = std::move(outer);
+      return body;
     }
     case StmtKind::Empty:
       return nullptr;
@@ -335,6 +344,8 @@ StmtNodePtr Compiler::CompileVar(VarStmt& s) {
     ExprNodePtr assign;
     if (r.kind == Resolved::Kind::Local) {
       assign = std::make_unique<AssignLocal>(v.pos, r.slot, std::move(value));
+    } else if (!r.symbol.lock) {
+      assign = std::make_unique<AssignGlobal>(v.pos, r.symbol.cell, std::move(value));
     } else {
       assign = std::make_unique<AssignPlace>(
           v.pos, std::make_unique<GlobalTarget>(v.pos, r.symbol.cell, r.symbol.lock),
@@ -351,7 +362,7 @@ StmtNodePtr Compiler::CompileFor(ForStmt& s) {
   if (s.init) {
     if (auto init = CompileStatement(*s.init)) block->Add(std::move(init));
   }
-  ExprNodePtr cond = s.cond ? CompileExpr(*s.cond) : nullptr;
+  ExprNodePtr cond = s.cond ? CompileCondition(*s.cond) : nullptr;
   ExprNodePtr step = s.step ? CompileExpr(*s.step) : nullptr;
   ++scope_->loopDepth;
   auto body = CompileStatement(*s.body);
@@ -494,7 +505,8 @@ TargetNodePtr Compiler::CompileTarget(Expr& e) {
     }
     case ExprKind::Member: {
       auto& m = static_cast<MemberExpr&>(e);
-      return std::make_unique<MemberTarget>(e.pos, CompileExpr(*m.object), UpperName(m.name));
+      return std::make_unique<MemberTarget>(e.pos, CompileExpr(*m.object), UpperName(m.name),
+                                            Js() ? m.name : std::u16string());
     }
     default:
       Fail(u"Left side cannot be assigned to", e.pos);
@@ -514,6 +526,9 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
       if (u.bitwiseOnNumbers && u.op == UnaryOp::Not) {
         return MakeWordNot(e.pos, CompileExpr(*u.operand));
       }
+      if (u.op == UnaryOp::Not) {
+        return std::make_unique<UnaryNode>(e.pos, u.op, CompileCondition(*u.operand));
+      }
       return std::make_unique<UnaryNode>(e.pos, u.op, CompileExpr(*u.operand));
     }
     case ExprKind::Binary:
@@ -523,13 +538,13 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
       if (l.bitwiseOnNumbers || l.op == LogicalOp::Xor) {
         return MakeWordLogical(e.pos, l.op, CompileExpr(*l.left), CompileExpr(*l.right));
       }
-      return std::make_unique<LogicalNode>(e.pos, l.op == LogicalOp::And, CompileExpr(*l.left),
-                                           CompileExpr(*l.right));
+      return std::make_unique<LogicalNode>(e.pos, l.op == LogicalOp::And, CompileCondition(*l.left),
+                                           CompileCondition(*l.right));
     }
     case ExprKind::Conditional: {
       auto& c = static_cast<ConditionalExpr&>(e);
-      return std::make_unique<ConditionalNode>(e.pos, CompileExpr(*c.cond), CompileExpr(*c.then),
-                                               CompileExpr(*c.otherwise));
+      return std::make_unique<ConditionalNode>(e.pos, CompileCondition(*c.cond),
+                                               CompileExpr(*c.then), CompileExpr(*c.otherwise));
     }
     case ExprKind::Assign:
       return CompileAssign(static_cast<AssignExpr&>(e));
@@ -551,6 +566,31 @@ ExprNodePtr Compiler::CompileExpr(Expr& e) {
     }
   }
   Fail(u"Unsupported expression", e.pos);
+}
+
+bool Compiler::Js() const {
+  return grammar_.size() == 2 && (grammar_[0] | 0x20) == 'j' && (grammar_[1] | 0x20) == 's';
+}
+
+ExprNodePtr Compiler::CompileCondition(Expr& e) {
+  ExprNodePtr node = CompileExpr(e);
+  if (!Js()) return node;
+  // Operators that give Booleans ask their operands themselves; constants are known.
+  switch (e.kind) {
+    case ExprKind::Logical:
+      return node;
+    case ExprKind::Unary:
+      if (static_cast<UnaryExpr&>(e).op == UnaryOp::Not) return node;
+      break;
+    case ExprKind::Binary: {
+      BinaryOp op = static_cast<BinaryExpr&>(e).op;
+      if (op >= BinaryOp::Eq) return node;  // comparisons
+      break;
+    }
+    default:
+      break;
+  }
+  return std::make_unique<TextTruthNode>(e.pos, std::move(node));
 }
 
 ExprNodePtr Compiler::CompileName(NameExpr& e) {
@@ -603,13 +643,99 @@ ExprNodePtr Compiler::CompileBinary(BinaryExpr& e) {
   return acc;
 }
 
+// A variable's own storage, when assignments may go to it directly: a local, or a global of
+// this script that no other thread writes.
+std::optional<VarRef> Compiler::DirectVariable(const std::u16string& name, SourcePos pos) {
+  Resolved r = Resolve(name, pos);
+  if (r.isConst) return std::nullopt;
+  if (r.kind == Resolved::Kind::Local) return VarRef{r.slot, nullptr};
+  if (r.kind == Resolved::Kind::Symbol && r.symbol.kind == Symbol::Kind::Variable &&
+      !r.symbol.lock) {
+    return VarRef{0, r.symbol.cell};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// An expression whose evaluation runs no code that could assign a variable, and that does not
+// read `name`: a literal, another variable, and operators, indexes and lengths of those.
+bool CannotTouch(const Expr& e, const std::u16string& name, int depth = 0) {
+  if (depth > 32) return false;
+  switch (e.kind) {
+    case ExprKind::Literal:
+      return true;
+    case ExprKind::Name:
+      return !IsUpperNameOf(UpperName(name), static_cast<const NameExpr&>(e).name);
+    case ExprKind::Binary: {
+      auto& b = static_cast<const BinaryExpr&>(e);
+      return CannotTouch(*b.left, name, depth + 1) && CannotTouch(*b.right, name, depth + 1);
+    }
+    case ExprKind::Index: {
+      auto& i = static_cast<const IndexExpr&>(e);
+      return CannotTouch(*i.object, name, depth + 1) && CannotTouch(*i.index, name, depth + 1);
+    }
+    case ExprKind::Member: {
+      auto& m = static_cast<const MemberExpr&>(e);
+      return UpperName(m.name) == u"LENGTH" && CannotTouch(*m.object, name, depth + 1);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// v = v + a + b ... where a, b ... cannot change v: appended in place.
+ExprNodePtr Compiler::TryAppend(AssignExpr& e) {
+  if (e.compound || e.target->kind != ExprKind::Name || e.value->kind != ExprKind::Binary) {
+    return nullptr;
+  }
+  const std::u16string& name = static_cast<NameExpr&>(*e.target).name;
+  std::vector<Expr*> parts;
+  Expr* cur = e.value.get();
+  while (cur->kind == ExprKind::Binary) {
+    auto& b = static_cast<BinaryExpr&>(*cur);
+    if (b.op != BinaryOp::Add || !CannotTouch(*b.right, name)) return nullptr;
+    parts.push_back(b.right.get());
+    cur = b.left.get();
+  }
+  if (cur->kind != ExprKind::Name ||
+      UpperName(static_cast<NameExpr&>(*cur).name) != UpperName(name)) {
+    return nullptr;
+  }
+  // A function name without parentheses is a call, which may do anything.
+  for (Expr* part : parts) {
+    if (part->kind == ExprKind::Name) {
+      Resolved r = Resolve(static_cast<NameExpr&>(*part).name, part->pos);
+      if (r.kind != Resolved::Kind::Local && r.symbol.kind != Symbol::Kind::Variable &&
+          r.symbol.kind != Symbol::Kind::Constant) {
+        return nullptr;
+      }
+    }
+  }
+  std::optional<VarRef> var = DirectVariable(name, e.pos);
+  if (!var) return nullptr;
+  std::vector<ExprNodePtr> compiled;
+  for (size_t i = parts.size(); i-- > 0;)
+    compiled.push_back(CompileExpr(*parts[i]));
+  return std::make_unique<AppendNode>(e.pos, *var, std::move(compiled));
+}
+
 ExprNodePtr Compiler::CompileAssign(AssignExpr& e) {
+  if (ExprNodePtr append = TryAppend(e)) return append;
   ExprNodePtr value = CompileExpr(*e.value);
   if (e.target->kind == ExprKind::Name) {
     Resolved r = Resolve(static_cast<NameExpr&>(*e.target).name, e.pos);
     if (r.kind == Resolved::Kind::Local && !r.isConst) {
       if (e.compound) return std::make_unique<CompoundLocal>(e.pos, r.slot, e.op, std::move(value));
       return std::make_unique<AssignLocal>(e.pos, r.slot, std::move(value));
+    }
+    if (std::optional<VarRef> var = DirectVariable(static_cast<NameExpr&>(*e.target).name, e.pos)) {
+      if (e.compound) {
+        return std::make_unique<CompoundGlobal>(e.pos, var->cell, e.op, std::move(value));
+      }
+      return std::make_unique<AssignGlobal>(e.pos, var->cell, std::move(value));
     }
   }
   TargetNodePtr target = CompileTarget(*e.target);
@@ -623,6 +749,9 @@ ExprNodePtr Compiler::CompileIncDec(IncDecExpr& e) {
     Resolved r = Resolve(static_cast<NameExpr&>(*e.target).name, e.pos);
     if (r.kind == Resolved::Kind::Local && !r.isConst) {
       return std::make_unique<IncDecLocal>(e.pos, r.slot, e.delta, e.prefix);
+    }
+    if (std::optional<VarRef> var = DirectVariable(static_cast<NameExpr&>(*e.target).name, e.pos)) {
+      return std::make_unique<IncDecGlobal>(e.pos, var->cell, e.delta, e.prefix);
     }
   }
   return std::make_unique<IncDecPlace>(e.pos, CompileTarget(*e.target), e.delta, e.prefix);
@@ -674,11 +803,23 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
       if (r.symbol.kind == Symbol::Kind::Function)
         return CallHost(e.pos, *r.symbol.function, e.args);
     }
+    if (r.kind == Resolved::Kind::None && Js()) {
+      if (ExprNodePtr builtin = CompileBuiltinCall(UpperName(name.name), e)) return builtin;
+    }
     if (r.kind == Resolved::Kind::None) Fail(u"Undeclared identifier: '" + name.name + u"'", e.pos);
+    if (Js() && (r.kind == Resolved::Kind::Local || r.symbol.kind == Symbol::Kind::Variable)) {
+      std::vector<ExprNodePtr> args;
+      for (auto& a : e.args)
+        args.push_back(CompileExpr(*a));
+      return std::make_unique<CallValueNode>(e.pos, CompileName(name), std::move(args));
+    }
     Fail(u"'" + name.name + u"' is not a function", e.pos);
   }
   auto& member = static_cast<MemberExpr&>(*e.callee);
   std::u16string upper = UpperName(member.name);
+  if (std::optional<std::u16string> dottedName = BuiltinObjectMember(member)) {
+    if (ExprNodePtr builtin = CompileBuiltinCall(*dottedName, e)) return builtin;
+  }
   if (const HostFunction* dotted = DottedCall(member, e.args.size(), e.pos))
     return CallHost(e.pos, *dotted, e.args);
   if (member.object->kind == ExprKind::Name) {
@@ -694,8 +835,47 @@ ExprNodePtr Compiler::CompileCall(CallExpr& e) {
     }
   }
   std::vector<bool> all(e.args.size(), true);
-  return std::make_unique<MethodCallNode>(e.pos, CompileExpr(*member.object), upper,
-                                          CompileArguments(e.args, all));
+  auto call = std::make_unique<MethodCallNode>(e.pos, CompileExpr(*member.object), upper,
+                                               CompileArguments(e.args, all));
+  if (IsArrayChangingMember(upper)) {
+    if (TargetNodePtr place = TryTarget(*member.object)) call->SetReceiverPlace(std::move(place));
+  }
+  for (size_t i = 0; i < e.args.size(); ++i) {
+    if (e.args[i]->kind != ExprKind::Name) continue;
+    Resolved r = Resolve(static_cast<NameExpr&>(*e.args[i]).name, e.args[i]->pos);
+    if (r.kind == Resolved::Kind::Symbol && r.symbol.kind == Symbol::Kind::ScriptFunction)
+      call->SetFunctionArgument(i, Value(r.symbol.script->name));
+  }
+  return call;
+}
+
+// "Math.floor" and the like in js: the object is a name nothing declares.
+std::optional<std::u16string> Compiler::BuiltinObjectMember(MemberExpr& e) {
+  if (!Js() || e.object->kind != ExprKind::Name) return std::nullopt;
+  const std::u16string& name = static_cast<NameExpr&>(*e.object).name;
+  if (Resolve(name, e.pos).kind != Resolved::Kind::None) return std::nullopt;
+  return UpperName(name) + u"." + UpperName(e.name);
+}
+
+ExprNodePtr Compiler::CompileBuiltinCall(const std::u16string& upperName, CallExpr& e) {
+  BuiltinFunction fn = FindJsBuiltin(upperName);
+  if (!fn) return nullptr;
+  if (upperName == u"TYPEOF" && e.args.size() == 1 && e.args[0]->kind == ExprKind::Name) {
+    // An undeclared name is "undefined", and a function's name is no call here.
+    Resolved r = Resolve(static_cast<NameExpr&>(*e.args[0]).name, e.pos);
+    if (r.kind == Resolved::Kind::None) return std::make_unique<ConstNode>(e.pos, u"undefined");
+    if (r.symbol.kind == Symbol::Kind::ScriptFunction || r.symbol.kind == Symbol::Kind::Function)
+      return std::make_unique<ConstNode>(e.pos, u"function");
+  }
+  std::vector<ExprNodePtr> args;
+  for (auto& a : e.args)
+    args.push_back(CompileExpr(*a));
+  if (upperName == u" REGEX" && args.size() == 2 && args[0]->Constant() && args[1]->Constant()) {
+    // A literal: made once, here.
+    return std::make_unique<ConstNode>(
+        e.pos, RegexLiteralValue(ToText(*args[0]->Constant()), ToText(*args[1]->Constant())));
+  }
+  return std::make_unique<BuiltinCallNode>(e.pos, fn, std::move(args));
 }
 
 const HostFunction* Compiler::DottedCall(MemberExpr& e, size_t argCount, SourcePos pos) {
@@ -706,6 +886,10 @@ const HostFunction* Compiler::DottedCall(MemberExpr& e, size_t argCount, SourceP
 }
 
 ExprNodePtr Compiler::CompileMember(MemberExpr& e) {
+  if (std::optional<std::u16string> dottedName = BuiltinObjectMember(e)) {
+    if (const Value* constant = FindJsBuiltinConstant(*dottedName))
+      return std::make_unique<ConstNode>(e.pos, *constant);
+  }
   if (const HostFunction* dotted = DottedCall(e, 0, e.pos)) {
     std::vector<ExprPtr> noArgs;
     return CallHost(e.pos, *dotted, noArgs);
@@ -718,7 +902,8 @@ ExprNodePtr Compiler::CompileMember(MemberExpr& e) {
       return std::make_unique<NewNode>(e.pos, r.symbol.cls, std::vector<ExprNodePtr>{});
     }
   }
-  return std::make_unique<MemberGetNode>(e.pos, CompileExpr(*e.object), upper);
+  return std::make_unique<MemberGetNode>(e.pos, CompileExpr(*e.object), upper,
+                                         Js() ? e.name : std::u16string());
 }
 
 ExprNodePtr Compiler::CompileIndex(IndexExpr& e) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -95,14 +96,21 @@ class Compiler {
 
   // expressions
   ExprNodePtr CompileExpr(ast::Expr& e);
+  // An expression whose truth is asked (if, loops, ?:, !, &&, ||).
+  ExprNodePtr CompileCondition(ast::Expr& e);
+  bool Js() const;
   ExprNodePtr CompileName(ast::NameExpr& e);
   ExprNodePtr CompileBinary(ast::BinaryExpr& e);
   ExprNodePtr CompileAssign(ast::AssignExpr& e);
+  ExprNodePtr TryAppend(ast::AssignExpr& e);
+  std::optional<VarRef> DirectVariable(const std::u16string& name, SourcePos pos);
   ExprNodePtr CompileIncDec(ast::IncDecExpr& e);
   ExprNodePtr CompileCall(ast::CallExpr& e);
   // A call of "name.member" where nothing declares name: the host's dotted function, if any.
   const HostFunction* DottedCall(ast::MemberExpr& e, size_t argCount, SourcePos pos);
   ExprNodePtr CompileMember(ast::MemberExpr& e);
+  std::optional<std::u16string> BuiltinObjectMember(ast::MemberExpr& e);
+  ExprNodePtr CompileBuiltinCall(const std::u16string& upperName, ast::CallExpr& e);
   ExprNodePtr CompileIndex(ast::IndexExpr& e);
   ExprNodePtr CompileNew(ast::NewExpr& e);
   ExprNodePtr CallScript(SourcePos pos, const ScriptFunction& fn, std::vector<ast::ExprPtr>& args);

@@ -204,4 +204,14 @@ bool ToBool(const Value& v) {
   return false;
 }
 
+bool ToConditionTruth(const Value& v) {
+  if (!v.IsText()) return ToBool(v);
+  std::u16string t = ToText(v);
+  if (t.empty()) return false;
+  if (EqualsAsciiNoCase(t, u"true")) return true;
+  if (EqualsAsciiNoCase(t, u"false")) return false;
+  if (auto n = ParseNumber(t)) return ToBool(*n);
+  return true;
+}
+
 }  // namespace bv::script

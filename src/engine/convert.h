@@ -15,6 +15,9 @@ int32_t ToInt32(const Value& v);
 int64_t ToInt64(const Value& v);
 double ToDouble(const Value& v);
 bool ToBool(const Value& v);  // conditions: Empty and Null are false
+// A js condition: as ToBool, except that text which is no number and not "true"/"false" is true
+// when it is not empty instead of an error.
+bool ToConditionTruth(const Value& v);
 // Numeric value of v: Integer, Int64 or Double.
 Value ToNumber(const Value& v);
 

@@ -181,11 +181,8 @@ ExprPtr ExpressionParser::ParsePrimary() {
       if (grammar_.hasNew && AcceptWord(u"new")) return ParseNew(pos);
       return ParseNameReference(pos);
     case TokenType::Punct:
-      if (AcceptPunct(u"(")) {
-        ExprPtr inner = ParseExpression();
-        ExpectPunct(u")");
-        return inner;
-      }
+      if (AcceptPunct(u"(")) return ParseParenthesized(pos);
+      if (ExprPtr own = ParseOwnPrimary(pos)) return own;
       for (const Brackets& b : grammar_.arrayLiterals) {
         if (!AcceptPunct(b.open)) continue;
         auto array = std::make_unique<ArrayLiteralExpr>(pos);
@@ -199,6 +196,16 @@ ExprPtr ExpressionParser::ParsePrimary() {
       break;
   }
   Expected(u"Expression");
+}
+
+ExprPtr ExpressionParser::ParseOwnPrimary(SourcePos) {
+  return nullptr;
+}
+
+ExprPtr ExpressionParser::ParseParenthesized(SourcePos) {
+  ExprPtr inner = ParseExpression();
+  ExpectPunct(u")");
+  return inner;
 }
 
 ExprPtr ExpressionParser::ParseNameReference(SourcePos pos) {

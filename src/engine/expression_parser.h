@@ -110,6 +110,10 @@ class ExpressionParser : public ParserBase {
   virtual bool ParsePostfixOperator(SourcePos pos, ast::ExprPtr& e);
   // An identifier that is not a literal word.
   virtual ast::ExprPtr ParseNameReference(SourcePos pos);
+  // After "(" where a term begins: the expression and its ")".
+  virtual ast::ExprPtr ParseParenthesized(SourcePos pos);
+  // A term of punctuation only this grammar has; null when there is none at the cursor.
+  virtual ast::ExprPtr ParseOwnPrimary(SourcePos pos);
 
   // Expressions separated by "," up to `close` (consumed); depth grows to the deepest one's.
   std::vector<ast::ExprPtr> ParseArgs(const char16_t* close, int& depth);

@@ -151,6 +151,20 @@ HostClass& Interpreter::AddClass(std::u16string_view name, std::u16string_view a
   return *slot;
 }
 
+const DictionaryHooks* Interpreter::FindDictionaryHooks() const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->dictionaryHooks_.create) return &i->dictionaryHooks_;
+  }
+  return nullptr;
+}
+
+const RegexHooks* Interpreter::FindRegexHooks() const {
+  for (const Interpreter* i = this; i; i = i->parent_) {
+    if (i->regexHooks_.find) return &i->regexHooks_;
+  }
+  return nullptr;
+}
+
 void Interpreter::SetDottedCallHandler(HostCallback handler) {
   std::unique_lock lock(mutex_);
   dottedHandler_ = std::move(handler);

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "engine/compile_host.h"
+#include "engine/dictionary_hooks.h"
 #include "engine/function_rows.h"
 #include "engine/host.h"
+#include "engine/regex_hooks.h"
 #include "engine/runtime.h"
 #include "engine/source_reader.h"
 #include "engine/value.h"
@@ -76,6 +78,13 @@ class Interpreter : private CompileHost {
   // "NAME.MEMBER"), here and in the scripts that have this one as parent; without a handler
   // they are undeclared identifiers.
   void SetDottedCallHandler(HostCallback handler);
+  // The dictionary class of js object literals and JSON (dictionary_hooks.h); set before the
+  // script runs. Scripts whose host sets none use their parent's.
+  void SetDictionaryHooks(DictionaryHooks hooks) { dictionaryHooks_ = std::move(hooks); }
+  const DictionaryHooks* FindDictionaryHooks() const;
+  // The regex engine of js regular-expression literals (regex_hooks.h), found the same way.
+  void SetRegexHooks(RegexHooks hooks) { regexHooks_ = std::move(hooks); }
+  const RegexHooks* FindRegexHooks() const;
   void AddType(std::u16string_view name, std::u16string_view baseType);
   const HostClass* FindClass(std::u16string_view name) const;  // here, then the parents
   const HostFunction* FindFunction(std::u16string_view name) const;
@@ -193,6 +202,8 @@ class Interpreter : private CompileHost {
   std::unordered_map<std::u16string, std::unique_ptr<HostClass>> classes_;
   std::unordered_map<std::u16string, std::u16string> types_;
   HostCallback dottedHandler_;
+  DictionaryHooks dictionaryHooks_;
+  RegexHooks regexHooks_;
   // The functions made for dotted calls, by name and argument count.
   std::unordered_map<std::u16string, std::unique_ptr<HostFunction>> dottedFunctions_;
 

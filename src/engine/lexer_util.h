@@ -77,13 +77,14 @@ class SourceReader {
   void TakeString(Token& t, std::u16string_view quotes, const QuoteRules& rules);
   // The first of `puncts` (longest first) at the cursor; an error when none is there.
   void TakePunct(Token& t, std::span<const char16_t* const> puncts);
+  // The escape after a backslash (already read) of a literal that began at `start`.
+  void ReadEscape(std::u16string& out, const QuoteRules& rules, SourcePos start);
 
  private:
   Value ReadHex(SourcePos start);
   Value ReadDecimal(SourcePos start);
   // A quoted piece opened by the quote at the cursor.
   void ReadQuoted(std::u16string& out, const QuoteRules& rules);
-  void ReadEscape(std::u16string& out, const QuoteRules& rules, SourcePos start);
   uint32_t ReadEscapeHex(int digits, SourcePos start);
   // '#' followed by decimal digits or '$' and hexadecimal digits.
   void ReadCharCode(std::u16string& out);

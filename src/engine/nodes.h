@@ -41,6 +41,7 @@ class GlobalGet final : public ExprNode {
   GlobalGet(SourcePos p, Value* cell) : ExprNode(p), cell_(cell) {}
   Value Eval(Ctx&) override { return *cell_; }
   const Value* Peek(Ctx&) override { return cell_; }
+  Value* GlobalCell() const override { return cell_; }
 
  private:
   Value* cell_;
@@ -104,6 +105,17 @@ class LogicalNode final : public ExprNode {
  private:
   bool isAnd_;
   ExprNodePtr left_, right_;
+};
+
+// A js condition on a value that may be text: non-numeric text counts as true when not empty.
+class TextTruthNode final : public ExprNode {
+ public:
+  TextTruthNode(SourcePos p, ExprNodePtr e) : ExprNode(p), inner_(std::move(e)) {}
+  Value Eval(Ctx& c) override { return inner_->Eval(c); }
+  bool Truth(Ctx& c) override;
+
+ private:
+  ExprNodePtr inner_;
 };
 
 class ConditionalNode final : public ExprNode {
@@ -202,13 +214,19 @@ class IndexTarget final : public TargetNode {
 
 class MemberTarget final : public TargetNode {
  public:
-  MemberTarget(SourcePos p, ExprNodePtr object, std::u16string upperName)
-      : TargetNode(p), object_(std::move(object)), name_(std::move(upperName)) {}
+  // entryName: the name as written, for a dictionary's entry (js), else empty.
+  MemberTarget(SourcePos p, ExprNodePtr object, std::u16string upperName,
+               std::u16string entryName = {})
+      : TargetNode(p),
+        object_(std::move(object)),
+        name_(std::move(upperName)),
+        entryName_(std::move(entryName)) {}
   Place Locate(Ctx& c) override;
 
  private:
   ExprNodePtr object_;
   std::u16string name_;
+  std::u16string entryName_;
 };
 
 // Reads through a target (used where an expression is both read and written: obj.Items[k]).
@@ -283,8 +301,8 @@ class IncDecLocal final : public ExprNode {
       : ExprNode(p), slot_(slot), delta_(delta), prefix_(prefix) {}
   Value Eval(Ctx& c) override;
   void Run(Ctx& c) override;
-  bool IsLocalIncrement(int* slot) const override {
-    *slot = slot_;
+  bool IsVarIncrement(VarRef* var) const override {
+    var->slot = slot_;
     return delta_ == 1;
   }
 
@@ -304,6 +322,70 @@ class IncDecPlace final : public ExprNode {
   TargetNodePtr target_;
   int delta_;
   bool prefix_;
+};
+
+// The script's own globals (no other thread writes them): assignments straight to the cell.
+class AssignGlobal final : public ExprNode {
+ public:
+  AssignGlobal(SourcePos p, Value* cell, ExprNodePtr v)
+      : ExprNode(p), cell_(cell), value_(std::move(v)) {}
+  Value Eval(Ctx& c) override { return *cell_ = value_->Eval(c); }
+  void Run(Ctx& c) override { *cell_ = value_->Eval(c); }
+
+ private:
+  Value* cell_;
+  ExprNodePtr value_;
+};
+
+class CompoundGlobal final : public ExprNode {
+ public:
+  CompoundGlobal(SourcePos p, Value* cell, ast::BinaryOp op, ExprNodePtr v)
+      : ExprNode(p), cell_(cell), op_(op), value_(std::move(v)) {}
+  Value Eval(Ctx& c) override {
+    Run(c);
+    return *cell_;
+  }
+  void Run(Ctx& c) override;
+
+ private:
+  Value* cell_;
+  ast::BinaryOp op_;
+  ExprNodePtr value_;
+};
+
+class IncDecGlobal final : public ExprNode {
+ public:
+  IncDecGlobal(SourcePos p, Value* cell, int delta, bool prefix)
+      : ExprNode(p), cell_(cell), delta_(delta), prefix_(prefix) {}
+  Value Eval(Ctx& c) override;
+  void Run(Ctx& c) override;
+  bool IsVarIncrement(VarRef* var) const override {
+    var->cell = cell_;
+    return delta_ == 1;
+  }
+
+ private:
+  Value* cell_;
+  int delta_;
+  bool prefix_;
+};
+
+// v = v + a + b ...: the parts are evaluated first, then appended to v in place, so that
+// building a text this way is linear as with v += a. The compiler makes one only where the
+// parts cannot change v.
+class AppendNode final : public ExprNode {
+ public:
+  AppendNode(SourcePos p, VarRef var, std::vector<ExprNodePtr> parts)
+      : ExprNode(p), var_(var), parts_(std::move(parts)) {}
+  Value Eval(Ctx& c) override {
+    Run(c);
+    return var_.At(c);
+  }
+  void Run(Ctx& c) override;
+
+ private:
+  VarRef var_;
+  std::vector<ExprNodePtr> parts_;
 };
 
 // ---------------------------------------------------------------- calls and objects
@@ -349,6 +431,7 @@ class NewNode final : public ExprNode {
   std::vector<ExprNodePtr> args_;
 };
 
+// obj.Name(args): a method of a host object, or a member of a text or an array.
 class MethodCallNode final : public ExprNode {
  public:
   MethodCallNode(SourcePos p, ExprNodePtr object, std::u16string upperName,
@@ -358,22 +441,51 @@ class MethodCallNode final : public ExprNode {
         name_(std::move(upperName)),
         args_(std::move(args)) {}
   Value Eval(Ctx& c) override;
+  // Where a member that changes an array writes the changed array back to.
+  void SetReceiverPlace(TargetNodePtr place) { receiver_ = std::move(place); }
+  // Argument i names a script function: a member of a text or an array takes it as a function
+  // value, where a host method gets the function's result.
+  void SetFunctionArgument(size_t i, Value function) {
+    functionArgs_.resize(args_.size());
+    functionArgs_[i] = std::move(function);
+  }
 
  private:
+  Value CallValueMember(Ctx& c, Value object);
+
   ExprNodePtr object_;
   std::u16string name_;
   std::vector<Argument> args_;
+  TargetNodePtr receiver_;
+  std::vector<Value> functionArgs_;
+};
+
+// f(args) where f is a variable holding a function value.
+class CallValueNode final : public ExprNode {
+ public:
+  CallValueNode(SourcePos p, ExprNodePtr function, std::vector<ExprNodePtr> args)
+      : ExprNode(p), function_(std::move(function)), args_(std::move(args)) {}
+  Value Eval(Ctx& c) override;
+
+ private:
+  ExprNodePtr function_;
+  std::vector<ExprNodePtr> args_;
 };
 
 class MemberGetNode final : public ExprNode {
  public:
-  MemberGetNode(SourcePos p, ExprNodePtr object, std::u16string upperName)
-      : ExprNode(p), object_(std::move(object)), name_(std::move(upperName)) {}
+  MemberGetNode(SourcePos p, ExprNodePtr object, std::u16string upperName,
+                std::u16string entryName = {})
+      : ExprNode(p),
+        object_(std::move(object)),
+        name_(std::move(upperName)),
+        entryName_(std::move(entryName)) {}
   Value Eval(Ctx& c) override;
 
  private:
   ExprNodePtr object_;
   std::u16string name_;
+  std::u16string entryName_;  // as for MemberTarget
 };
 
 class IndexGetNode final : public ExprNode {
@@ -465,15 +577,18 @@ class LoopNode final : public StmtNode {
         body_(std::move(body)),
         step_(std::move(step)),
         testFirst_(testFirst) {
-    fastCond_ = cond_ && cond_->IsLocalBelow(&condSlot_, &condLimit_);
-    fastStep_ = step_ && step_->IsLocalIncrement(&stepSlot_);
+    fastCond_ = cond_ && cond_->IsVarBelow(&condVar_, &condLimit_);
+    fastStep_ = step_ && step_->IsVarIncrement(&stepVar_);
   }
   Flow Exec(Ctx& c) override;
 
  private:
   bool Continues(Ctx& c) {
     if (!cond_) return true;
-    if (fastCond_ && c.slots[condSlot_].IsInt()) return c.slots[condSlot_].RawInt() < condLimit_;
+    if (fastCond_) {
+      const Value& v = condVar_.At(c);
+      if (v.IsInt()) return v.RawInt() < condLimit_;
+    }
     return cond_->Truth(c);
   }
 
@@ -483,9 +598,9 @@ class LoopNode final : public StmtNode {
   bool testFirst_;
   bool fastCond_ = false;
   bool fastStep_ = false;
-  int condSlot_ = 0;
+  VarRef condVar_;
   int32_t condLimit_ = 0;
-  int stepSlot_ = 0;
+  VarRef stepVar_;
 };
 
 class ForInNode final : public StmtNode {

@@ -68,6 +68,10 @@ struct LocalOperand {
   int slot;
   const Value& Get(Ctx& c) const { return c.slots[slot]; }
 };
+struct CellOperand {
+  Value* cell;
+  const Value& Get(Ctx&) const { return *cell; }
+};
 struct ConstOperand {
   Value value;
   const Value& Get(Ctx&) const { return value; }
@@ -135,8 +139,8 @@ class FastBinary final : public ExprNode {
   Value Eval(Ctx& c) override {
     if constexpr (IsComparison(Op)) {
       return Value(Truth(c));
-    } else if constexpr (std::is_same_v<L, LocalOperand> && std::is_same_v<R, AnyOperand>) {
-      Value a = l_.Get(c);  // copy: the right side may assign the local
+    } else if constexpr (kRightMayChangeLeft) {
+      Value a = l_.Get(c);  // copy: the right side may assign the variable
       Value b = r_.Get(c);
       return Arith<Op>(a, b);
     } else {
@@ -146,11 +150,15 @@ class FastBinary final : public ExprNode {
     }
   }
 
-  bool IsLocalBelow(int* slot, int32_t* limit) const override {
-    if constexpr (Op == BinaryOp::Lt && std::is_same_v<L, LocalOperand> &&
-                  std::is_same_v<R, ConstOperand>) {
+  bool IsVarBelow(VarRef* var, int32_t* limit) const override {
+    if constexpr (Op == BinaryOp::Lt && std::is_same_v<R, ConstOperand> &&
+                  (std::is_same_v<L, LocalOperand> || std::is_same_v<L, CellOperand>)) {
       if (!r_.value.IsInt()) return false;
-      *slot = l_.slot;
+      if constexpr (std::is_same_v<L, LocalOperand>) {
+        var->slot = l_.slot;
+      } else {
+        var->cell = l_.cell;
+      }
       *limit = r_.value.RawInt();
       return true;
     }
@@ -159,7 +167,7 @@ class FastBinary final : public ExprNode {
 
   bool Truth(Ctx& c) override {
     if constexpr (IsComparison(Op)) {
-      if constexpr (std::is_same_v<L, LocalOperand> && std::is_same_v<R, AnyOperand>) {
+      if constexpr (kRightMayChangeLeft) {
         Value a = l_.Get(c);
         Value b = r_.Get(c);
         return CompareValues<Op>(a, b);
@@ -174,6 +182,8 @@ class FastBinary final : public ExprNode {
   }
 
  private:
+  static constexpr bool kRightMayChangeLeft =
+      std::is_same_v<R, AnyOperand> && !std::is_same_v<L, AnyOperand>;
   L l_;
   R r_;
 };
@@ -198,6 +208,32 @@ ExprNodePtr MakeFast(SourcePos p, ExprNodePtr l, ExprNodePtr r) {
   const int localL = l->LocalSlot();
   const int localR = r->LocalSlot();
   const Value* constR = r->Constant();
+  Value* const cellL = l->GlobalCell();
+  Value* const cellR = r->GlobalCell();
+  if (cellL) {
+    if (constR) {
+      return std::make_unique<FastBinary<Op, CellOperand, ConstOperand>>(p, CellOperand{cellL},
+                                                                         ConstOperand{*constR});
+    }
+    if (cellR) {
+      return std::make_unique<FastBinary<Op, CellOperand, CellOperand>>(p, CellOperand{cellL},
+                                                                        CellOperand{cellR});
+    }
+    if (localR >= 0) {
+      return std::make_unique<FastBinary<Op, CellOperand, LocalOperand>>(p, CellOperand{cellL},
+                                                                         LocalOperand{localR});
+    }
+    return std::make_unique<FastBinary<Op, CellOperand, AnyOperand>>(p, CellOperand{cellL},
+                                                                     AnyOperand{std::move(r)});
+  }
+  if (cellR && localL >= 0) {
+    return std::make_unique<FastBinary<Op, LocalOperand, CellOperand>>(p, LocalOperand{localL},
+                                                                       CellOperand{cellR});
+  }
+  if (cellR) {
+    return std::make_unique<FastBinary<Op, AnyOperand, CellOperand>>(p, AnyOperand{std::move(l)},
+                                                                     CellOperand{cellR});
+  }
   if (localL >= 0 && localR >= 0) {
     return std::make_unique<FastBinary<Op, LocalOperand, LocalOperand>>(p, LocalOperand{localL},
                                                                         LocalOperand{localR});
@@ -275,6 +311,10 @@ bool UnaryNode::Truth(Ctx& c) {
   return ToBool(Eval(c));
 }
 
+bool TextTruthNode::Truth(Ctx& c) {
+  return ToConditionTruth(inner_->Eval(c));
+}
+
 Value ChainNode::Eval(Ctx& c) {
   Value acc = first_->Eval(c);
   for (size_t i = 0; i < rest_.size(); ++i) {
@@ -323,6 +363,85 @@ void CompoundLocal::Run(Ctx& c) {
   } else {
     slot = ApplyBinary(op_, slot, v);
   }
+}
+
+namespace {
+
+// target op= v, with the integer and in-place text fast paths.
+void ApplyCompound(Value& target, BinaryOp op, const Value& v) {
+  if (op == BinaryOp::Add) {
+    if (target.IsInt() && v.IsInt()) {
+      target = Value::FromInt64(int64_t{target.RawInt()} + v.RawInt());
+    } else {
+      AddInPlace(target, v);
+    }
+  } else {
+    target = ApplyBinary(op, target, v);
+  }
+}
+
+Value IncDec(Value& slot, int delta, bool prefix) {
+  if (slot.IsInt()) {
+    int32_t old = slot.RawInt();
+    slot = Value::FromInt64(int64_t{old} + delta);
+    return prefix ? slot : Value(old);
+  }
+  Value old = slot.IsNull() ? slot : ToNumber(slot);
+  slot = Add(old, Value(delta));
+  return prefix ? slot : old;
+}
+
+}  // namespace
+
+void CompoundGlobal::Run(Ctx& c) {
+  Value holder;
+  const Value* peeked = value_->Peek(c);
+  if (!peeked) {
+    holder = value_->Eval(c);
+    peeked = &holder;
+  }
+  ApplyCompound(*cell_, op_, *peeked);
+}
+
+Value IncDecGlobal::Eval(Ctx&) {
+  return IncDec(*cell_, delta_, prefix_);
+}
+
+void IncDecGlobal::Run(Ctx& c) {
+  Value& v = *cell_;
+  if (v.IsInt() && v.RawInt() != INT32_MAX && v.RawInt() != INT32_MIN) {
+    v = Value(v.RawInt() + delta_);
+  } else {
+    Eval(c);
+  }
+}
+
+void AppendNode::Run(Ctx& c) {
+  // Evaluated in order before anything is appended, so that an error leaves the variable as it
+  // was, as v = v + ... does.
+  Value first = parts_[0]->Eval(c);
+  if (parts_.size() == 1 && !first.IsArray()) {
+    ApplyCompound(var_.At(c), BinaryOp::Add, first);
+    return;
+  }
+  std::vector<Value> values;
+  values.reserve(parts_.size());
+  values.push_back(std::move(first));
+  for (size_t i = 1; i < parts_.size(); ++i)
+    values.push_back(parts_[i]->Eval(c));
+  Value& var = var_.At(c);
+  bool anyArray = false;
+  for (const Value& v : values)
+    anyArray = anyArray || v.IsArray();
+  if (anyArray) {  // the error comes from the addition that meets it, v unchanged
+    Value sum = var;
+    for (const Value& v : values)
+      sum = Add(sum, v);
+    var = std::move(sum);
+    return;
+  }
+  for (const Value& v : values)
+    ApplyCompound(var, BinaryOp::Add, v);
 }
 
 Value CompoundPlace::Eval(Ctx& c) {

@@ -1,7 +1,9 @@
 // Objects, members, indexing and assignment places.
 #include "engine/convert.h"
+#include "engine/interpreter.h"
 #include "engine/nodes.h"
 #include "engine/size_limit.h"
+#include "engine/value_members.h"
 
 namespace bv::script {
 
@@ -48,6 +50,21 @@ Value CallMethod(Ctx& c, const Value& object, const HostFunction& method,
     }
   }
   return result;
+}
+
+// The default indexed property, when `entryName` is set and `object` is one of the host's
+// dictionaries without a member of that name (js: o.title is o['title']).
+const HostIndexedProperty* DictionaryEntry(Ctx& c, const Value& object,
+                                           const std::u16string& upperName,
+                                           const std::u16string& entryName) {
+  if (entryName.empty() || !object.IsObject()) return nullptr;
+  const DictionaryHooks* hooks = c.exec.interp.FindDictionaryHooks();
+  if (!hooks || !hooks->cls || object.ObjectClass() != hooks->cls) return nullptr;
+  const HostClass& cls = *hooks->cls;
+  if (cls.FindProperty(upperName) || cls.FindIndexed(upperName) || cls.FindMethod(upperName)) {
+    return nullptr;
+  }
+  return cls.DefaultIndexed();
 }
 
 Place IndexedPlace(const Value& object, Value index) {
@@ -219,6 +236,14 @@ Place IndexTarget::Locate(Ctx& c) {
 Place MemberTarget::Locate(Ctx& c) {
   Value object = object_->Eval(c);
   const HostClass& cls = ObjectClassOf(object);
+  if (const HostIndexedProperty* entry = DictionaryEntry(c, object, name_, entryName_)) {
+    Place place;
+    place.kind = Place::Kind::Indexed;
+    place.object = std::move(object);
+    place.indexed = entry;
+    place.index = Value(entryName_);
+    return place;
+  }
   Place place;
   place.object = std::move(object);
   if (cls.FindProperty(name_)) {
@@ -256,8 +281,44 @@ Value NewNode::Eval(Ctx& c) {
   return result;
 }
 
+Value MethodCallNode::CallValueMember(Ctx& c, Value object) {
+  std::vector<Value> args;
+  args.reserve(args_.size());
+  for (size_t i = 0; i < args_.size(); ++i) {
+    if (i < functionArgs_.size() && !functionArgs_[i].IsEmpty()) {
+      args.push_back(functionArgs_[i]);
+    } else {
+      args.push_back(args_[i].value->Eval(c));
+    }
+  }
+  if (!receiver_) return script::CallValueMember(c, object, name_, args);
+  if (name_ == u"SORT") {  // runs script code: change a copy, then store it
+    Value result = script::CallValueMember(c, object, name_, args);
+    Place place = receiver_->Locate(c);
+    PlaceSet(c, place, std::move(object));
+    return result;
+  }
+  object.Reset();  // unshared, the stored array changes in place
+  Place place = receiver_->Locate(c);
+  if (place.kind == Place::Kind::Direct) return script::CallValueMember(c, *place.ref, name_, args);
+  Value stored = PlaceGet(c, place);
+  Value result = script::CallValueMember(c, stored, name_, args);
+  PlaceSet(c, place, std::move(stored));
+  return result;
+}
+
+Value CallValueNode::Eval(Ctx& c) {
+  Value function = function_->Eval(c);
+  std::vector<Value> args;
+  args.reserve(args_.size());
+  for (auto& a : args_)
+    args.push_back(a->Eval(c));
+  return CallFunctionValue(c, function, args.data(), args.size());
+}
+
 Value MethodCallNode::Eval(Ctx& c) {
   Value object = object_->Eval(c);
+  if (!object.IsObject()) return CallValueMember(c, std::move(object));
   const HostClass& cls = ObjectClassOf(object);
   if (const HostFunction* method = cls.FindMethod(name_)) {
     return CallMethod(c, object, *method, &args_);
@@ -272,7 +333,11 @@ Value MethodCallNode::Eval(Ctx& c) {
 }
 
 Value MemberGetNode::Eval(Ctx& c) {
-  return GetProperty(c, object_->Eval(c), name_, true);
+  Value object = object_->Eval(c);
+  if (const HostIndexedProperty* entry = DictionaryEntry(c, object, name_, entryName_)) {
+    return CallIndexed(c, object, *entry, false, Value(entryName_), Value());
+  }
+  return GetProperty(c, object, name_, true);
 }
 
 Value IndexGetNode::Eval(Ctx& c) {

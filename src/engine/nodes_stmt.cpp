@@ -38,7 +38,7 @@ Flow LoopNode::Exec(Ctx& c) {
     if (f == Flow::Return) return f;
     c.exec.CheckTerminated();
     if (step_) {
-      Value& counter = c.slots[stepSlot_];
+      Value& counter = stepVar_.At(c);
       if (fastStep_ && counter.IsInt() && counter.RawInt() != INT32_MAX) {
         counter = Value(counter.RawInt() + 1);
       } else {

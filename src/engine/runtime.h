@@ -25,6 +25,13 @@ struct Ctx {
 
 enum class Flow { Normal, Break, Continue, Return };
 
+// A variable the compiler resolved: a slot of the running frame, or a global's cell.
+struct VarRef {
+  int slot = 0;
+  Value* cell = nullptr;
+  Value& At(Ctx& c) const { return cell ? *cell : c.slots[slot]; }
+};
+
 class ExprNode {
  public:
   explicit ExprNode(SourcePos pos) : pos(pos) {}
@@ -37,11 +44,13 @@ class ExprNode {
   virtual void Run(Ctx& c) { Eval(c); }
   // The storage of a plain variable read, so that indexing can look without copying.
   virtual const Value* Peek(Ctx&) { return nullptr; }
-  // Loops test "local < integer constant" and step "local++" inline when they can.
-  virtual bool IsLocalBelow(int* /*slot*/, int32_t* /*limit*/) const { return false; }
-  virtual bool IsLocalIncrement(int* /*slot*/) const { return false; }
-  // What the compiler's fast paths look for: a plain local read (its slot, else -1), a constant.
+  // Loops test "variable < integer constant" and step "variable++" inline when they can.
+  virtual bool IsVarBelow(VarRef* /*var*/, int32_t* /*limit*/) const { return false; }
+  virtual bool IsVarIncrement(VarRef* /*var*/) const { return false; }
+  // What the compiler's fast paths look for: a plain local read (its slot, else -1), a plain
+  // read of the script's own global (its cell), a constant.
   virtual int LocalSlot() const { return -1; }
+  virtual Value* GlobalCell() const { return nullptr; }
   virtual const Value* Constant() const { return nullptr; }
   SourcePos pos;
 };

@@ -188,15 +188,24 @@ Value ArraySortByIndex(HostCall& call, Interpreter&) {
 }
 
 constexpr FunctionRow<Interpreter> kRows[] = {
-    {u"procedure intsort(var arr:array of integer);", IntSort},
-    {u"function  inarray(avar:variant;arr:array of const):integer;", InArray},
-    {u"function  arrayadd(var arr:ArrayString;src:variant):integer;", ArrayAdd},
-    {u"procedure arraydel(var arr:ArrayString;index:integer);", ArrayDel},
-    {u"procedure arraydelbyindex(var arr:ArrayString;IntArr:ArrayInteger);", ArrayDelByIndex},
+    {u"procedure intsort(var arr:array of integer);", IntSort,
+     "Sorts an array of integers in place (an array holding other values stays as it is)."},
+    {u"function  inarray(avar:variant;arr:array of const):integer;", InArray,
+     "The 0-based index of the first element equal to the value, ignoring ASCII case; -1 when "
+     "absent."},
+    {u"function  arrayadd(var arr:ArrayString;src:variant):integer;", ArrayAdd,
+     "Appends the value to the array (an array of one empty element takes it as its first)."},
+    {u"procedure arraydel(var arr:ArrayString;index:integer);", ArrayDel,
+     "Removes the element at a 0-based index."},
+    {u"procedure arraydelbyindex(var arr:ArrayString;IntArr:ArrayInteger);", ArrayDelByIndex,
+     "Removes the elements at the given 0-based indexes."},
     {u"procedure arraygetdulpicate(var arr:ArrayString;ignorecase:boolean=true);",
-     ArrayGetDuplicate},
-    {u"function  arraysortbyreg(var arr:ArrayString;reg:string):Array of Integer", ArraySortByReg},
-    {u"procedure arraysortbyindex(var arr:ArrayString;Indexs:array of integer)", ArraySortByIndex},
+     ArrayGetDuplicate, "The indexes of the elements that repeat an earlier one."},
+    {u"function  arraysortbyreg(var arr:ArrayString;reg:string):Array of Integer", ArraySortByReg,
+     "Sorts the array by the number (or text) a pattern cuts from each element; the original "
+     "indexes in the new order."},
+    {u"procedure arraysortbyindex(var arr:ArrayString;Indexs:array of integer)", ArraySortByIndex,
+     "Reorders the array by a list of indexes, one per element."},
 };
 
 }  // namespace

@@ -224,18 +224,28 @@ Value IsZipFile(HostCall& call, Interpreter&) {
 }
 
 constexpr FunctionRow<Interpreter> kRows[] = {
-    {u"function zipunpack(FilePath,Dir: String;Mask:String='*.*'):string;", ZipUnpack},
+    {u"function zipunpack(FilePath,Dir: String;Mask:String='*.*'):string;", ZipUnpack,
+     "Unpacks the archive's entries that match the mask into the folder; true when every entry was "
+     "written."},
     {u"function zipaddfile(ZipPath:String;FilePath,TargetName:String;Append:boolean=true):"
      u"boolean;",
-     ZipAddFile},
+     ZipAddFile,
+     "Adds a file to the archive under `TargetName` (to a new archive unless `Append`); true when "
+     "saved."},
     {u"function zipadddir(ZipPath:String;DirPath:string;Filter:string='*';SonDir:Boolean=true;"
      u"TargetDir:string='/';Append:boolean=true):boolean;",
-     ZipAddDir},
+     ZipAddDir,
+     "Adds a folder's files that match `Filter` (with subfolders when `SonDir`) below `TargetDir` "
+     "in the archive; true when all were added."},
     {u"function zipcomment(FilePath:string;DefaultOrComment:string='';write:boolean=false):"
      u"variant;",
-     ZipComment},
-    {u"function zipfilelist(FilePath:string;Splitstr:='||'):variant;", ZipFileList},
-    {u"function iszipfile(FilePath:string):boolean;", IsZipFile},
+     ZipComment,
+     "The archive's comment (or `DefaultOrComment` when it has none); with `write`, sets the "
+     "comment to `DefaultOrComment`."},
+    {u"function zipfilelist(FilePath:string;Splitstr:='||'):variant;", ZipFileList,
+     "The names of the archive's entries joined by `Splitstr`."},
+    {u"function iszipfile(FilePath:string):boolean;", IsZipFile,
+     "True when the file is an archive with at least one entry."},
 };
 
 }  // namespace

@@ -64,12 +64,17 @@ Value Input(HostCall& call, TDoScript&) {
   return answer ? Value(*answer) : Value(false);
 }
 
-constexpr script::FunctionRow<TDoScript> kDialogFunctions[] = {
-    {u"function  alert(const msg:variant;tp:integer=0;mb:integer=0):integer;", Alert},
-    {u"function  input(const title,text:variant;default:variant=''):variant;", Input},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function  alert(const msg:variant;tp:integer=0;mb:integer=0):integer;", Alert,
+     "Shows a message dialog (`tp`: 0 information, 1 error, 2 warning; `mb`: the button set); the "
+     "button pressed."},
+    {u"function  input(const title,text:variant;default:variant=''):variant;", Input,
+     "Asks for a line of text in a dialog; the answer, or false when cancelled."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kDialogFunctions = kRows;
 
 void RegisterDialogFunctions(TDoScript& runner, script::Interpreter& script) {
   script.AddFunctions(kDialogFunctions, runner);

@@ -184,7 +184,8 @@ Value GetDllMethod(HostCall& call, TDoScript&) {
 }
 
 constexpr FunctionRow<TDoScript> kRows[] = {
-    {u"function  getDllMethod(File:string=''):arraystring;", GetDllMethod},
+    {u"function  getDllMethod(File:string=''):arraystring;", GetDllMethod,
+     "The names of the functions a shared library file (ELF or PE) exports."},
 };
 
 }  // namespace

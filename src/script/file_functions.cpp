@@ -109,18 +109,29 @@ Value FSeek(HostCall& call, TDoScript&) {
   return Value(file && file->Seek(ArgInt64(call, 1)) ? 1 : 0);
 }
 
-constexpr script::FunctionRow<TDoScript> kFileFunctions[] = {
-    {u"function  fopen(file:string;mode:string='r+'):integer;", FOpen},
-    {u"procedure fclose(handle:integer);", FClose},
-    {u"function  feof(handle:integer):boolean;", FEof},
-    {u"function  fgetc(handle:integer):variant;", FGetC},
-    {u"function  fgets(handle:integer):variant;", FGetS},
-    {u"function  fwrite(handle:integer;res:string):integer;", FWrite},
-    {u"function  fread(handle:integer;len:integer=1024):string;", FRead},
-    {u"function  fseek(handle:integer;pos:integer):integer;", FSeek},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function  fopen(file:string;mode:string='r+'):integer;", FOpen,
+     "Opens a file in a C-style mode (\"r\", \"w\", \"a\", \"r+\", ...) and gives its handle, 0 "
+     "when it cannot."},
+    {u"procedure fclose(handle:integer);", FClose, "Closes a file handle."},
+    {u"function  feof(handle:integer):boolean;", FEof,
+     "True when the file's position is at its end."},
+    {u"function  fgetc(handle:integer):variant;", FGetC,
+     "The next byte of the file as a one-character text."},
+    {u"function  fgets(handle:integer):variant;", FGetS,
+     "The next line of the file without its line end; empty at the end."},
+    {u"function  fwrite(handle:integer;res:string):integer;", FWrite,
+     "Writes the text in the system code page at the file's position; the number of bytes "
+     "written."},
+    {u"function  fread(handle:integer;len:integer=1024):string;", FRead,
+     "Up to `len` bytes from the file's position, read as UTF-8."},
+    {u"function  fseek(handle:integer;pos:integer):integer;", FSeek,
+     "Moves the file's position to a byte offset; 1 when it did, else 0."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kFileFunctions = kRows;
 
 void RegisterFileFunctions(TDoScript& runner, script::Interpreter& script) {
   script.AddFunctions(kFileFunctions, runner);

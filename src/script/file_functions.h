@@ -2,11 +2,17 @@
 // files are objects of the runner, named by their identity numbers.
 #pragma once
 
+#include <span>
+
+#include "engine/function_rows.h"
 #include "engine/interpreter.h"
 
 namespace bv {
 
 class TDoScript;
+
+// The rows registered for scripts, in order; docs/scripting.md lists them.
+extern const std::span<const script::FunctionRow<TDoScript>> kFileFunctions;
 
 void RegisterFileFunctions(TDoScript& runner, script::Interpreter& script);
 

@@ -156,21 +156,38 @@ Value DebugTime(HostCall& call, TDoScript& runner) {
   return Value();
 }
 
-constexpr FunctionRow<TDoScript> kRunnerFunctions[] = {
-    {u"procedure lg(const msg:variant='';ouput:boolean=false);", Echo},
-    {u"procedure echo(const msg:variant='';ouput:boolean=false);", Echo},
-    {u"procedure print(const msg:variant='';ouput:boolean=false);", Echo},
-    {u"procedure sleep(time:integer);", Sleep},
-    {u"procedure stop(Msg:variant='');", Stop},
+constexpr FunctionRow<TDoScript> kRows[] = {
+    {u"procedure lg(const msg:variant='';ouput:boolean=false);", Echo,
+     "Shows the value as a message, or in a template adds it to the page output (`ouput`: always "
+     "as a message)."},
+    {u"procedure echo(const msg:variant='';ouput:boolean=false);", Echo, "The same as `lg`."},
+    {u"procedure print(const msg:variant='';ouput:boolean=false);", Echo, "The same as `lg`."},
+    {u"procedure sleep(time:integer);", Sleep,
+     "Pauses the script for `time` milliseconds, still serving calls from its threads."},
+    {u"procedure stop(Msg:variant='');", Stop,
+     "Shows the message when one is given and stops the script."},
     {u"function runthread(DstPathORText:String;ThreadName:String='';CallBackOnStart:string='';"
      u"CallBackOnOver:string='';autoStart:boolean=true):TDoScripter;",
-     RunThread},
-    {u"procedure waitthread(ThreadName:String='');", WaitThread},
-    {u"procedure encryptinclude(dir:string;sondir:boolean=false);", EncryptInclude},
+     RunThread,
+     "Starts a script file or text in a new runner thread (named, with start and end callbacks); "
+     "its `TDoScripter` object."},
+    {u"procedure waitthread(ThreadName:String='');", WaitThread,
+     "Waits until the named thread, or every thread this script started, has ended."},
+    {u"procedure encryptinclude(dir:string;sondir:boolean=false);", EncryptInclude,
+     "Does nothing: include files stay plain text."},
     {u"procedure encryptscript(dir:string='';targetdir:string='complie';version:integer=3);",
-     EncryptScript},
-    {u"Procedure debugtime(msg:variant='');", DebugTime},
+     EncryptScript,
+     "Compiles every script file (.dst) of a folder tree into containers in the same layout under "
+     "`targetdir`."},
+    {u"Procedure debugtime(msg:variant='');", DebugTime,
+     "Shows the milliseconds since the script started, with the message."},
 };
+
+}  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kRunnerFunctions = kRows;
+
+namespace {
 
 void RegisterClassesAndFunctions(TDoScript& runner, script::Interpreter& script) {
   RegisterMessageConstants(script);

@@ -90,22 +90,33 @@ Value SetProxy(HostCall& call, TDoScript& runner) {
 constexpr FunctionRow<TDoScript> kRows[] = {
     {u"function  down(AUrl:string;CharSet:string='CHECK';const method:string='GET';"
      u"const PostPra:string='';const SaveFile:string='';const CacheTime:integer=0):string;",
-     Down},
+     Down,
+     "Requests a page with the given method and form data; its text decoded from `CharSet` "
+     "(`CHECK`: detected), cached for `CacheTime` or saved to `SaveFile`."},
     {u"function  httpget(AUrl:variant;CharSet:string='CHECK';const SaveFile:string='';"
      u"const CacheTime:integer=0):string;",
-     HttpGet},
+     HttpGet,
+     "GETs a page; its text decoded from `CharSet` (`CHECK`: detected), cached for `CacheTime` or "
+     "saved to `SaveFile`; the response code as text for codes other than 200, 201 and 206."},
     {u"function  httppost(AUrl:variant;CharSet:string='CHECK';const PostPra:string='';"
      u"const SaveFile:string='';const CacheTime:integer=0):string;",
-     HttpPost},
+     HttpPost, "POSTs the form data `PostPra` to an address; the answer as for `httpget`."},
     {u"function  httphead(AUrl:variant;CharSet:string='CHECK';const SaveFile:string='';"
      u"const CacheTime:integer=0):string;",
-     HttpHead},
+     HttpHead,
+     "Sends a HEAD request to the address; a failure other than a time-out is a script error."},
     {u"function  httpdownload(AUrl:variant;SaveFile:string='';Resume:Boolean=true):variant;",
-     HttpDownload},
-    {u"procedure cleardowncache;", ClearDownCache},
-    {u"procedure deletecache(dir:string;time:integer=0;ext:string='*.*');", DeleteCache},
+     HttpDownload,
+     "Downloads an address into `SaveFile` in ranged chunks, resuming an earlier download when "
+     "`Resume`; the bytes on disk."},
+    {u"procedure cleardowncache;", ClearDownCache,
+     "Gives the script a fresh HTTP client, its cookies and connections dropped."},
+    {u"procedure deletecache(dir:string;time:integer=0;ext:string='*.*');", DeleteCache,
+     "Deletes the page-cache files of a folder that match `ext` and are older than `time` (all of "
+     "them when `time` <= 0)."},
     {u"procedure setproxy(use:boolean=true;address:string='';user:string='';pass:string='');",
-     SetProxy},
+     SetProxy,
+     "Turns the proxy (`host:port`, with user and password) on or off for the script's requests."},
 };
 
 }  // namespace

@@ -85,12 +85,16 @@ Value Json2InfoCall(HostCall& call, TDoScript& runner) {
   return Value(runner.TrackObject(std::move(info)));
 }
 
-constexpr script::FunctionRow<TDoScript> kInfoFunctions[] = {
-    {u"function Info2Json(Info:TInfo):string;", Info2JsonCall},
-    {u"function Json2Info(Info:string):TInfo;", Json2InfoCall},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function Info2Json(Info:TInfo):string;", Info2JsonCall,
+     "The dictionary's entries as a JSON object text (values as strings)."},
+    {u"function Json2Info(Info:string):TInfo;", Json2InfoCall,
+     "A new dictionary holding the entries of a JSON object text."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kInfoFunctions = kRows;
 
 TInfo* FindInfo(const Value& value) {
   return FindHandleObject<TInfo>(value);
@@ -117,6 +121,23 @@ void RegisterInfoClass(TDoScript& runner, script::Interpreter& script) {
   cls.AddIndexedProperty(u"Items", u"variant", u"variant");
   cls.SetHandlers([&runner](HostCall& call) { return InfoMethod(call, runner); }, InfoProperty,
                   nullptr);
+  // js object literals and JSON objects are tables too.
+  script::DictionaryHooks hooks;
+  hooks.cls = &cls;
+  hooks.create = [&runner, &cls] {
+    return Value::FromObject(&cls, runner.TrackObject(std::make_shared<TInfo>()));
+  };
+  hooks.set = [](const Value& table, const std::u16string& key, const Value& value) {
+    if (TInfo* info = FindInfo(table)) info->SetItem(key, TextOf(value));
+  };
+  hooks.entries = [](const Value& table, std::vector<std::pair<std::u16string, Value>>& out) {
+    TInfo* info = table.IsObject() ? FindInfo(table) : nullptr;
+    if (!info) return false;
+    info->ForEachItem(
+        [&out](const UString& key, const UString& value) { out.emplace_back(key, Value(value)); });
+    return true;
+  };
+  script.SetDictionaryHooks(std::move(hooks));
 }
 
 void RegisterInfoFunctions(TDoScript& runner, script::Interpreter& script) {

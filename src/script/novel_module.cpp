@@ -106,26 +106,44 @@ Value FindChapterTextFunction(HostCall& call, Interpreter&) {
 }
 
 constexpr FunctionRow<Interpreter> kRows[] = {
-    {u"function SUrl2Reg(Pats:variant):string;", SUrl2RegFunction},
+    {u"function SUrl2Reg(Pats:variant):string;", SUrl2RegFunction,
+     "A rule's `||`-list of expressions, wildcard texts and sample addresses as a list of regex "
+     "literals."},
     {u"function MatchChapters(var ChapterUrls,ChapterTitles,Vips:ArrayString;html,url:string;"
      u"Pattern:String=''):Integer;",
-     MatchChaptersFunction},
-    {u"function SortChapters(var PrevPage,NextPage:String;Reg:String);", SortChaptersFunction},
+     MatchChaptersFunction,
+     "Appends the chapter links of a contents page (by `Pattern`, else found by the page's link "
+     "shapes) to the three parallel arrays; how many were added."},
+    {u"function SortChapters(var PrevPage,NextPage:String;Reg:String);", SortChaptersFunction,
+     "Sorts `PrevPage` by the number `Reg` cuts from each entry and puts `NextPage` in the same "
+     "order."},
     {u"function MatchChapterPageLinks(var PrevPage,NextPage:String;html,url:string;"
      u"Pattern:String='');",
-     MatchChapterPageLinksFunction},
-    {u"function MatchLink(html,url,pattern:string):string;", MatchLinkFunction},
-    {u"function MatchImg(html,url,Pattern:String):string;", MatchImgFunction},
-    {u"function MatchTitle(html:string;Pattern:String=''):string;", MatchTitleFunction},
-    {u"function MatchAuthor(html:string;Pattern:String=''):string;", MatchAuthorFunction},
+     MatchChapterPageLinksFunction,
+     "Fills the empty ones of `PrevPage` and `NextPage` with the page's previous and next page "
+     "links (by `Pattern`, else by the links' words)."},
+    {u"function MatchLink(html,url,pattern:string):string;", MatchLinkFunction,
+     "The first absolute link address of the page that fits the pattern list, or empty."},
+    {u"function MatchImg(html,url,Pattern:String):string;", MatchImgFunction,
+     "The first absolute picture address of the page that fits the pattern list, or empty."},
+    {u"function MatchTitle(html:string;Pattern:String=''):string;", MatchTitleFunction,
+     "The plain text the pattern cuts from the page, else the page's likely title."},
+    {u"function MatchAuthor(html:string;Pattern:String=''):string;", MatchAuthorFunction,
+     "The plain text the pattern cuts from the page, else the name after the page's author label."},
     {u"function MatchChapterContent(html,url:string;Pattern:string='';ImgInfo:Pointer=0;"
      u"ImgPattern:string=''):string;",
-     MatchChapterContentFunction},
+     MatchChapterContentFunction,
+     "A chapter's text: what the pattern cuts, else the page's main text block, pictures as "
+     "markers (recorded in the `ImgInfo` dictionary when given)."},
     {u"function FindChapterList(html,url:string;var ChapterTitles:ArrayString='';"
      u"var NextPage:string=''):ArrayString;",
-     FindChapterListFunction},
+     FindChapterListFunction,
+     "The chapter addresses of a contents page found by its structure; their titles and the next "
+     "contents page go to the var arguments."},
     {u"function FindChapterText(html,url:string;var NextPage:string=''):string;",
-     FindChapterTextFunction},
+     FindChapterTextFunction,
+     "The chapter text of a page found by its structure; the next page of a split chapter goes to "
+     "`NextPage`."},
 };
 
 }  // namespace

@@ -61,17 +61,23 @@ Value PClose(HostCall& call, TDoScript& runner) {
   return Value(true);
 }
 
-constexpr script::FunctionRow<TDoScript> kPictureFunctions[] = {
-    {u"function  popen(file:string):integer;", POpen},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function  popen(file:string):integer;", POpen,
+     "Loads a picture file and gives its handle (an empty picture when the file does not load)."},
     {u"function  pdrawtext(phandle:integer;text:string;alignorXY:String='left+2,top-2';"
      u"fontcolor:string='#000000';fontsize:Integer=12;fontstyle:String='';"
      u"fontNames:String='\u5fae\u8f6f\u96c5\u9ed1;\u5b8b\u4f53;ms sans serif'):boolean;",
-     PDrawText},
-    {u"function  psave(phandle:integer;filename:string):boolean;", PSave},
-    {u"function  pclose(phandle:integer):boolean;", PClose},
+     PDrawText,
+     "Writes text on the picture at a position or alignment, in the given colour, size, style and "
+     "fonts; true when drawn."},
+    {u"function  psave(phandle:integer;filename:string):boolean;", PSave,
+     "Saves the picture as a BMP file; true when written."},
+    {u"function  pclose(phandle:integer):boolean;", PClose, "Releases the picture's handle."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kPictureFunctions = kRows;
 
 void RegisterPictureFunctions(TDoScript& runner, script::Interpreter& script) {
   script.AddFunctions(kPictureFunctions, runner);

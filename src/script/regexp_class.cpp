@@ -1,6 +1,7 @@
 #include "script/regexp_class.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "engine/convert.h"
 #include "script/call_args.h"
@@ -89,17 +90,67 @@ Value CreateRegCall(HostCall& call, TDoScript& runner) {
   return Value(runner.TrackObject(std::move(reg)));
 }
 
-constexpr script::FunctionRow<TDoScript> kRegExpFunctions[] = {
-    {u"function CreateReg(regex:string='';source:String=''):TRegExp;", CreateRegCall},
+constexpr script::FunctionRow<TDoScript> kRows[] = {
+    {u"function CreateReg(regex:string='';source:String=''):TRegExp;", CreateRegCall,
+     "A new `TRegExp` with the expression and the text to search."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kRegExpFunctions = kRows;
 
 TRegExp* FindRegExp(const Value& value) {
   return FindHandleObject<TRegExp>(value);
 }
 
+namespace {
+
+// js literals /body/flags: i, m and s as in JavaScript (no flag: case-sensitive, one line).
+std::vector<script::RegexMatch> FindForLiteral(const UString& pattern, const UString& flags,
+                                               const UString& text, bool all) {
+  int options = 0;
+  for (char16_t f : flags) {
+    if (f == 'i') options |= kRegCaseless;
+    if (f == 'm') options |= kRegMultiLine;
+    if (f == 's') options |= kRegDotAll;
+  }
+  // A script's few literals are compiled once per thread.
+  thread_local std::unordered_map<UString, std::unique_ptr<TRegExp>> compiled;
+  const UString key = pattern + u'/' + static_cast<char16_t>(u'0' + options);
+  auto& re = compiled[key];
+  if (!re) {
+    if (compiled.size() > 256) {
+      compiled.clear();
+      return FindForLiteral(pattern, flags, text, all);
+    }
+    re = std::make_unique<TRegExp>();
+    re->SetRegEx(pattern);
+    re->SetOptions(options);
+  }
+  std::vector<script::RegexMatch> out;
+  Guard([&] {
+    re->SetSubject(text);
+    for (bool found = re->FindFirst(); found; found = all && re->FindNext()) {
+      script::RegexMatch m;
+      m.offset = re->MatchOffset();
+      m.length = re->MatchLength();
+      for (int g = 0; g <= re->GroupCount(); ++g)
+        m.groups.push_back(re->Group(g));
+      out.push_back(std::move(m));
+      if (!all) break;
+    }
+    return 0;
+  });
+  re->SetSubject(u"");
+  return out;
+}
+
+}  // namespace
+
 void RegisterRegExpClass(TDoScript& runner, script::Interpreter& script) {
+  script::RegexHooks hooks;
+  hooks.find = FindForLiteral;
+  script.SetRegexHooks(std::move(hooks));
   script::HostClass& cls = script.AddClass(u"TRegExp", u"TObject");
   cls.AddProperty(u"Pattern", u"string", true);
   cls.AddProperty(u"MatchString", u"string", true);

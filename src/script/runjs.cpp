@@ -71,8 +71,11 @@ Value RunVb(HostCall&, TDoScript&) {
 }
 
 constexpr FunctionRow<TDoScript> kRows[] = {
-    {u"Procedure runjs(JsCode,JsVar:String)", RunJs},
-    {u"Procedure runvb(JsCode,JsVar:String)", RunVb},
+    {u"Procedure runjs(JsCode,JsVar:String)", RunJs,
+     "Runs `JsCode` in a separate JavaScript engine, then gives the value of the expression "
+     "`JsVar` as text (empty on an error)."},
+    {u"Procedure runvb(JsCode,JsVar:String)", RunVb,
+     "Has no VBScript engine here and gives an empty text."},
 };
 
 }  // namespace

@@ -38,6 +38,18 @@ fs::path ToPath(UStringView text) {
   return fs::path(TextToUtf8(text));
 }
 
+// The grammar a script file's extension names, or "" for other files (templates).
+UString GrammarOfScriptFile(UStringView path) {
+  const size_t dot = path.rfind(u'.');
+  if (dot == UStringView::npos || path.find(u'/', dot) != UStringView::npos) return u"";
+  const UStringView ext = path.substr(dot + 1);
+  if (EqualsAsciiNoCase(ext, u"js")) return u"js";
+  if (EqualsAsciiNoCase(ext, u"pas")) return u"pascal";
+  if (EqualsAsciiNoCase(ext, u"c")) return u"c";
+  if (EqualsAsciiNoCase(ext, u"bas") || EqualsAsciiNoCase(ext, u"vb")) return u"basic";
+  return u"";
+}
+
 bool FileExists(UStringView path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(ToPath(path), ec);
@@ -394,10 +406,16 @@ void TDoScript::PrepareSource() {
         ScriptCache::Write(ScriptPath, compiled ? UString(form) : UString());
       }
       break;
-    case script::SourceKind::Template:
+    case script::SourceKind::Template: {
+      const UString grammar = GrammarOfScriptFile(ScriptPath);
+      if (!grammar.empty() && Source.find(u"<?") == UString::npos) {
+        in.SetLanguage(grammar);  // a script file without its "#language" line
+        break;
+      }
       in.SetSource(PrepareTemplate(Source));
       HTMLFilter = true;
       break;
+    }
   }
 }
 

@@ -172,23 +172,38 @@ Value SplitPick(HostCall& call, TDoScript& runner) {
   return Value();
 }
 
-constexpr script::FunctionRow<TDoScript> kTextFunctions[] = {
+constexpr script::FunctionRow<TDoScript> kRows[] = {
     {u"function  html2txt(const s: String;const freespace:Integer=0;useIE:Boolean=false):String;",
-     Html2Txt},
-    {u"function  regmatch(Source,Pattern:string;mode:variant=-1):string;", RegMatch},
-    {u"function  MatchURL(Source,AbsUrl,APattern:string):string;", MatchUrl},
-    {u"function  regmatchs(Source,Pattern:string;mode:variant=-1):string;", RegMatchs},
-    {u"function  regreplace(Source,Pattern,Target:string):string;", RegReplace},
-    {u"function  regreplaces(Source,Pattern:string):string;", RegReplaces},
-    {u"procedure regpick(CallBack,Source,Pattern:string;Para:Variant='');", RegPick},
-    {u"procedure regcallback(CallBack,Source,Pattern:string;Para:Variant='');", RegPick},
+     Html2Txt, "The plain text of HTML; `freespace` 1 drops blank lines, 2 also trims line ends."},
+    {u"function  regmatch(Source,Pattern:string;mode:variant=-1):string;", RegMatch,
+     "The first match of a regular expression in `Source`, or of the group `mode` picks (a number "
+     "or a group name)."},
+    {u"function  MatchURL(Source,AbsUrl,APattern:string):string;", MatchUrl,
+     "The first `||`-template whose `{group,expression}` placeholders are filled from `Source`, "
+     "resolved against `AbsUrl`; empty when none matches."},
+    {u"function  regmatchs(Source,Pattern:string;mode:variant=-1):string;", RegMatchs,
+     "`regmatch` over the `||`-alternatives of the pattern, the first that matches."},
+    {u"function  regreplace(Source,Pattern,Target:string):string;", RegReplace,
+     "`Source` with every match of the expression replaced by `Target` (`#13`, `#10`, `#space` "
+     "allowed)."},
+    {u"function  regreplaces(Source,Pattern:string):string;", RegReplaces,
+     "`Source` with the replacements of a `pattern||replacement||...` list applied in turn."},
+    {u"procedure regpick(CallBack,Source,Pattern:string;Para:Variant='');", RegPick,
+     "Calls the named procedure with a `TRegExp` and the matched text for each match of the "
+     "expression (and `Para` when it takes three arguments)."},
+    {u"procedure regcallback(CallBack,Source,Pattern:string;Para:Variant='');", RegPick,
+     "The same as `regpick`."},
     {u"procedure splitpick(CallBack,Source:string;separator:string='||';Para:Variant='');",
-     SplitPick},
+     SplitPick,
+     "Calls the named procedure with the index and text of each piece of `Source` split by the "
+     "separator (`(reg)` in front: a regular expression)."},
     {u"procedure splitcallback(CallBack,Source:string;separator:string='||';Para:Variant='');",
-     SplitPick},
+     SplitPick, "The same as `splitpick`."},
 };
 
 }  // namespace
+
+const std::span<const script::FunctionRow<TDoScript>> kTextFunctions = kRows;
 
 void RegisterTextFunctions(TDoScript& runner, script::Interpreter& script) {
   script.AddFunctions(kTextFunctions, runner);

@@ -3,11 +3,17 @@
 // (regpick, regcallback, splitpick, splitcallback).
 #pragma once
 
+#include <span>
+
+#include "engine/function_rows.h"
 #include "engine/interpreter.h"
 
 namespace bv {
 
 class TDoScript;
+
+// The rows registered for scripts, in order; docs/scripting.md lists them.
+extern const std::span<const script::FunctionRow<TDoScript>> kTextFunctions;
 
 void RegisterTextFunctions(TDoScript& runner, script::Interpreter& script);
 

@@ -81,7 +81,9 @@ TEST(BadInput, SyntaxErrorsCarryPositions) {
       {"function f() { var v; function g() { return v; } }",
        "error 1:45: Cannot use 'v' of an enclosing function: closures are not supported"},
       {"switch (1) { default: default: }", "error 1:23: Duplicate default in switch"},
-      {"var x = function() {};", "error 1:9: Function expressions are not supported"},
+      // Function values are read; what only looks like a parameter list is an error.
+      {"var x = function() {}; var y = (1, 2);", "error 1:34: Parameter name expected"},
+      {"var z = (a) => ;", "error 1:16: Expression expected but ';' found"},
   };
   for (const auto& c : cases) {
     testing::ScriptHarness h;

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interp.AddFunctions(kEcho, interp);
   interp.SetSource(bv::Utf8ToText(bytes));
   if (!interp.Compile()) return 0;
-  for (const char* word : {"while", "for", "do", "function", "import"}) {
+  // Arrow functions can recurse without any of the words.
+  for (const char* word : {"while", "for", "do", "function", "import", "=>"}) {
     if (bytes.find(word) != std::string::npos) return 0;
   }
   interp.Run();

@@ -77,6 +77,28 @@ TEST(InfoClass, JsonRoundTripAndFreedTables) {
 }
 
 // The forms the scripting guide shows, in each grammar.
+// Object literals and JSON objects are tables: a rule written as JavaScript rules elsewhere
+// are (members, arrow callbacks, JSON) runs unchanged. Keys come in the table's order.
+TEST(InfoClass, ObjectLiteralsAndJsonAreTables) {
+  auto run = RunJs(
+      uR"(
+    const page = '<h1> The Book </h1><a href="/c/1">One</a><a href="/c/2">Two</a>';
+    const title = page.substring(page.indexOf('<h1>') + 4, page.indexOf('</h1>')).trim();
+    const links = page.split('<a href="').slice(1).map(part => {
+      const end = part.indexOf('"');
+      return {url: part.slice(0, end), name: part.substring(end + 2, part.indexOf('</a>'))};
+    });
+    const book = {title, count: links.length};
+    echo(`${book['count']} ${typeof book} ${links.map(l => l.name).join('/')} ${links[1].url}`);
+    const copy = JSON.parse(JSON.stringify({title: title, n: 2}));
+    echo(copy['title'] + ' ' + copy['n'] + ' ' + Info2Json(copy) + ' ' + JSON.stringify(links[0]));
+  )");
+  EXPECT_TRUE(run.errors.empty()) << TextToUtf8(run.errors.empty() ? u"" : run.errors[0]);
+  EXPECT_EQ(run.output,
+            (Lines{u"2 object One/Two /c/2",
+                   uR"(The Book 2 {title:"The Book",n:"2"} {"name":"One","url":"/c/1"})"}));
+}
+
 TEST(InfoClass, GuideFormsInEveryGrammar) {
   struct Case {
     const char16_t* source;

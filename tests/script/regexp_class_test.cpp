@@ -30,6 +30,20 @@ TEST(RegExpClass, MembersOverOneObject) {
                                u"False|False|0", u"a<b1> c<d2>", u"3c|[,;]", u"z|True"}));
 }
 
+// js literals run on the same engine, with JavaScript's flags: none is case-sensitive.
+TEST(RegExpClass, JsLiteralsUseTheEngine) {
+  auto run = RunJs(
+      uR"(
+    var s = 'Chapter 12, chapter 3 ,x';
+    echo(s.match(/\d+/g).join('+') + ' ' + /chapter/.test('Chapter') + ' ' + /chapter/i.test('Chapter'));
+    echo(s.replace(/(\w+) (\d+)/g, '$2:$1') + '|' + s.split(/\s*,\s*/).join('|') + '|' + s.search(/\d/));
+    try { /(/.test('a'); } catch (e) { echo('bad'); }
+  )");
+  EXPECT_TRUE(run.errors.empty()) << TextToUtf8(run.errors.empty() ? u"" : run.errors[0]);
+  EXPECT_EQ(run.output, (Lines{u"12+3 False True",
+                               u"12:Chapter, 3:chapter ,x|Chapter 12|chapter 3|x|8", u"bad"}));
+}
+
 TEST(RegExpClass, ConstructorStartsWithoutOptionsAndFreeForgetsTheObject) {
   auto run = RunJs(
       uR"(

@@ -264,6 +264,35 @@ TEST_F(TempDir, LanguageScriptsAreParsedOncePerProcess) {
   EXPECT_EQ(third->Source, u"#language js\r\necho('ran');");
 }
 
+// Without a "#language" line, a file's extension names its grammar unless it has islands.
+TEST_F(TempDir, ScriptFilesTakeTheirGrammarFromTheExtension) {
+  SetAppPath(Utf8ToText(dir_.string()));
+  ScriptCache::Clear();
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<UString> output;
+  } kCases[] = {
+      {"rule.js", "var t = 'ok';\nif (t) echo(t.toUpperCase());", {u"OK"}},
+      {"rule.PAS", "begin echo('pas'); end.", {u"pas"}},
+      {"rule.c", "int n = 2; echo(n * 3);", {u"6"}},
+      {"rule.vb", "Dim s\nIf 1 < 2 Then s = \"vb\"\necho(s)", {u"vb"}},
+      {"rule.bas", "echo(\"bas\")", {u"bas"}},
+      {"page.js", "a<?echo(1);?>b", {}},
+      {"page.html", "echo('x');", {}},
+  };
+  for (const auto& c : kCases) {
+    Outcome o = RunSource(Utf8ToText(Write(c.name, c.text).string()));
+    EXPECT_TRUE(o.errors.empty()) << c.name << ": "
+                                  << (o.errors.empty() ? "" : TextToUtf8(o.errors[0]));
+    if (c.output.empty()) {
+      EXPECT_FALSE(o.html.empty()) << c.name;  // a template: its text is the page
+    } else {
+      EXPECT_EQ(o.output, c.output) << c.name;
+    }
+  }
+}
+
 TEST(Runner, ManyRunnersWithChildrenInParallel) {
   HeadlessUiLoop loop;
   InstallUi(&loop);
