@@ -2,6 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "shell/command_context.h"
 #include "shell/main_frm.h"
 #include "text/program_version.h"
 
@@ -9,22 +10,65 @@ namespace bv::shell {
 
 namespace {
 
-struct CommandContext {
-  TBVMainFrm& frame;
-  TBvWB& sender;
-  const std::vector<PageValue>& args;
-  PageValue& result;
-};
-
 struct CommandRow {
   const char16_t* name;
-  void (*handler)(CommandContext& c);
+  CommandHandler handler;  // nullptr: the name is known but answers nothing yet
 };
 
+// Every name in the order it is added to a browser (after the control's own).
 const CommandRow kCommands[] = {
     {u"ver", [](CommandContext& c) { c.result = PageValue::Text(FileVersionText()); }},
     {u"close", [](CommandContext& c) { c.frame.Close(); }},
+    {u"path", commands::Path},
+    {u"run", commands::Run},
+    {u"stop", commands::Stop},
+    {u"getthreadid", commands::GetThreadId},
+    {u"getthreadname", commands::GetThreadName},
+    {u"getthreadhandle", commands::GetThreadHandle},
+    {u"call", commands::Call},
+    {u"callsystem", commands::CallSystem},
+    {u"tableexists", nullptr},
+    {u"executedb", nullptr},
+    {u"querydb", nullptr},
+    {u"connectdb", nullptr},
+    {u"closedb", nullptr},
+    {u"tablecount", nullptr},
+    {u"getpages", nullptr},
+    {u"closepage", nullptr},
+    {u"activepage", nullptr},
+    {u"isactive", nullptr},
+    {u"go", nullptr},
+    {u"activepagename", nullptr},
     {u"name", [](CommandContext& c) { c.result = PageValue::Text(c.sender.Name()); }},
+    {u"load", nullptr},
+    {u"val", commands::Val},
+    {u"readfile", nullptr},
+    {u"layer", nullptr},
+    {u"window", nullptr},
+    {u"appexists", commands::AppExists},
+    {u"app", nullptr},
+    {u"cfg", nullptr},
+    {u"save", nullptr},
+    {u"savedialog", nullptr},
+    {u"eval", nullptr},
+    {u"menu", nullptr},
+    {u"addtraymenu", nullptr},
+    {u"deltraymenu", nullptr},
+    {u"traymenu", nullptr},
+    {u"getdomain", commands::GetDomain},
+    {u"guid", commands::Guid},
+    {u"gmdate", commands::GmDate},
+    {u"autocallBack", commands::AutoCallBack},
+    {u"registerhotkey", nullptr},
+    {u"getDirs", nullptr},
+    {u"selectDir", nullptr},
+    {u"openDirectory", nullptr},
+    {u"fileexists", commands::FileExists},
+    {u"selectFile", nullptr},
+    {u"selectFiles", nullptr},
+    {u"changeskin", nullptr},
+    {u"fullscreen", nullptr},
+    {u"test", nullptr},
 };
 
 }  // namespace
@@ -42,8 +86,11 @@ const std::vector<UString>& MainCommandNames() {
 void RunMainCommand(TBVMainFrm& frame, TBvWB& sender, const UString& name,
                     const std::vector<PageValue>& args, PageValue& result) {
   CommandContext context{frame, sender, args, result};
-  for (const CommandRow& row : kCommands)
-    if (EqualsAsciiNoCase(row.name, name)) return row.handler(context);
+  for (const CommandRow& row : kCommands) {
+    if (!EqualsAsciiNoCase(row.name, name)) continue;
+    if (row.handler) row.handler(context);
+    return;
+  }
 }
 
 }  // namespace bv::shell
