@@ -39,6 +39,12 @@ void GetThreadHandle(CommandContext& c);
 void Call(CommandContext& c);
 void CallSystem(CommandContext& c);
 void AutoCallBack(CommandContext& c);
+// Databases.
+void ConnectDb(CommandContext& c);
+void CloseDb(CommandContext& c);
+void TableExists(CommandContext& c);
+void TableCount(CommandContext& c);
+void QueryDb(CommandContext& c);  // executedb too
 // Values and small services.
 void Path(CommandContext& c);
 void Val(CommandContext& c);

@@ -35,6 +35,10 @@ class CommandsGui : public ::testing::Test {
     fs::copy_file(data / "commands.htm", home_ / "system/view/commands.htm");
     fs::create_directories(home_ / "app/demo/source");
     fs::copy_file(data / "demo/report.dst", home_ / "app/demo/source/report.dst");
+    fs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data/rows.sql")
+        << "insert into t values (1, 'one');\n insert into t values (2, '<b>two</b>');\n"
+           "insert into t values (3, 'a;b') ;  \n";
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -77,6 +81,21 @@ TEST_F(CommandsGui, ScriptStartedByAPageReportsToItAndCallTextsReachPages) {
   // A single call gets its parsed arguments (the empty last one as "_"); two statements run as
   // a script.
   EXPECT_EQ(Property(got, u"calls").Json(), "[[\"1\",\"a,b\",\"c'd\",\"_\"],[\"x\"],[\"y\"]]");
+
+  // Databases: rows fill the template (values as they are: the page escapes them), a file of
+  // statements runs piece by piece, the page function gets the same text.
+  const PageValue db = Property(got, u"db");
+  const std::string rows =
+      "<li id=\"1\">one #NOPE#</li><li id=\"2\"><b>two</b> #NOPE#</li>"
+      "<li id=\"3\">a;b #NOPE#</li>";
+  EXPECT_EQ(TextToUtf8(Property(db, u"rows").AsText()), rows) << *line;
+  EXPECT_EQ(TextToUtf8(Property(got, u"rowsCalled").AsText()), rows);
+  EXPECT_EQ(Property(db, u"same").AsText(), u"true");
+  EXPECT_EQ(Property(db, u"none").AsText(), u"");
+  EXPECT_EQ(Property(db, u"bad").AsText(), u"");
+  EXPECT_EQ(Property(db, u"exists").Json(), "[true,false,false]");
+  EXPECT_EQ(Property(db, u"count").Json(), "[2,3,0]");
+  EXPECT_EQ(Property(db, u"closed").Json(), "[true,\"\"]");
 
   const PageValue values = Property(got, u"values");
   auto value = [&](const char16_t* name) { return Property(values, name); };
