@@ -45,6 +45,19 @@ void CloseDb(CommandContext& c);
 void TableExists(CommandContext& c);
 void TableCount(CommandContext& c);
 void QueryDb(CommandContext& c);  // executedb too
+// Files and dialogs.
+void ReadFileText(CommandContext& c);
+void Save(CommandContext& c);
+void Cfg(CommandContext& c);
+void Load(CommandContext& c);
+void GetDirs(CommandContext& c);
+void OpenDirectory(CommandContext& c);
+void Test(CommandContext& c);
+void SaveDialog(CommandContext& c);
+void SelectDir(CommandContext& c);
+void SelectFile(CommandContext& c);
+void SelectFiles(CommandContext& c);
+void Eval(CommandContext& c);
 // Values and small services.
 void Path(CommandContext& c);
 void Val(CommandContext& c);

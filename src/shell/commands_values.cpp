@@ -7,6 +7,7 @@
 
 #include "base/ascii_text.h"
 #include "base/utf8.h"
+#include "engine/convert.h"
 #include "engine/interpreter.h"
 #include "library/main_app.h"
 #include "shell/command_context.h"
@@ -142,6 +143,28 @@ void FileExists(CommandContext& c) {
   std::error_code error;
   c.result = PageValue::Boolean(c.argc() > 0 && !c.Text(0).empty() &&
                                 fs::is_regular_file(fs::path(TextToUtf8(c.Text(0))), error));
+}
+
+}  // namespace bv::shell::commands
+
+namespace bv::shell::commands {
+
+// A procedure of the shared global unit is called with the arguments; a variable of it answers
+// its value. Anything else answers nothing.
+void Eval(CommandContext& c) {
+  if (c.argc() < 2) return;
+  script::Interpreter& unit = script::Interpreter::GlobalUnit();
+  const UString name = c.Text(0);
+  if (const script::ScriptFunction* procedure = unit.FindProcedure(name)) {
+    std::vector<script::Value> args;
+    for (size_t i = 1; i < c.argc(); ++i)
+      args.push_back(ScriptValue(c.args[i]));
+    script::Value value;
+    if (unit.CallProcedure(*procedure, args, &value))
+      c.result = PageValue::Text(script::ToText(value));
+    return;
+  }
+  if (unit.HasVariable(name)) c.result = PageValue::Text(script::ToText(unit.GetVariable(name)));
 }
 
 }  // namespace bv::shell::commands

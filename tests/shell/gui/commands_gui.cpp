@@ -34,8 +34,13 @@ class CommandsGui : public ::testing::Test {
     const fs::path data = BV_GUI_DATA_DIR;
     fs::copy_file(data / "commands.htm", home_ / "system/view/commands.htm");
     fs::create_directories(home_ / "app/demo/source");
+    fs::create_directories(home_ / "view");
     fs::copy_file(data / "demo/report.dst", home_ / "app/demo/source/report.dst");
     fs::create_directories(home_ / "data");
+    std::ofstream(home_ / "view/piece.css") << "#slot { color: rgb(1, 2, 3); }";
+    std::ofstream(home_ / "view/piece.htm") << "<b>从文件</b>";
+    std::ofstream(home_ / "view/piece.js") << "window.pieceRan = true;";
+    std::ofstream(home_ / "view/piece2.js") << "window.piece2Ran = true;";
     std::ofstream(home_ / "data/rows.sql")
         << "insert into t values (1, 'one');\n insert into t values (2, '<b>two</b>');\n"
            "insert into t values (3, 'a;b') ;  \n";
@@ -96,6 +101,22 @@ TEST_F(CommandsGui, ScriptStartedByAPageReportsToItAndCallTextsReachPages) {
   EXPECT_EQ(Property(db, u"exists").Json(), "[true,false,false]");
   EXPECT_EQ(Property(db, u"count").Json(), "[2,3,0]");
   EXPECT_EQ(Property(db, u"closed").Json(), "[true,\"\"]");
+
+  // Files: save (replace, append, UTF-16), readfile, getDirs, cfg, load.
+  const PageValue files = Property(got, u"files");
+  auto file = [&](const char16_t* name) { return Property(files, name); };
+  EXPECT_EQ(file(u"saved").AsText(), u"true");
+  EXPECT_EQ(file(u"read").AsText(), u"中文 one two");
+  EXPECT_EQ(ReadText(home_ / "data/out/u.txt"), std::string("\xFF\xFEw\0i\0d\0e\0", 10));
+  EXPECT_EQ(file(u"wide").Json(), "[\"wide\",\"wide\"]");
+  EXPECT_EQ(file(u"missing").AsText(), u"undefined");
+  EXPECT_EQ(file(u"dirs").Json(), "[\"out\"]");
+  EXPECT_EQ(file(u"cfg").Json(), "[\"first\",\"first\",\"default\"]");
+  EXPECT_EQ(file(u"eval").AsText(), u"for every script");
+  EXPECT_EQ(file(u"loaded").Json(), "[[\"js\",true,\"piece.js\"]]");
+  EXPECT_EQ(file(u"slot").AsText(), u"从文件");
+  EXPECT_EQ(file(u"color").AsText(), u"rgb(1, 2, 3)");
+  EXPECT_EQ(file(u"scripts").Json(), "[false,true]");
 
   const PageValue values = Property(got, u"values");
   auto value = [&](const char16_t* name) { return Property(values, name); };
