@@ -35,7 +35,8 @@ class CommandsGui : public ::testing::Test {
     fs::copy_file(data / "commands.htm", home_ / "system/view/commands.htm");
     fs::create_directories(home_ / "app/demo/source");
     fs::create_directories(home_ / "view");
-    fs::copy_file(data / "demo/report.dst", home_ / "app/demo/source/report.dst");
+    for (const char* script : {"report.dst", "wait.dst", "many.dst"})
+      fs::copy_file(data / "demo" / script, home_ / "app/demo/source" / script);
     fs::create_directories(home_ / "data");
     std::ofstream(home_ / "view/piece.css") << "#slot { color: rgb(1, 2, 3); }";
     std::ofstream(home_ / "view/piece.htm") << "<b>从文件</b>";
@@ -82,6 +83,12 @@ TEST_F(CommandsGui, ScriptStartedByAPageReportsToItAndCallTextsReachPages) {
   // With the debug level at 1 the other lines are logged too.
   EXPECT_NE(debugLog.find("$$ hello page\r\n"), std::string::npos) << debugLog;
   EXPECT_EQ(Property(got, u"threadAfterEnd").AsText(), u"0");
+  EXPECT_EQ(Property(got, u"waiterFound").AsText(), u"true");
+  const std::string stopped = Property(got, u"stopped").Json();
+  EXPECT_TRUE(stopped.starts_with("[\"")) << stopped;
+  EXPECT_TRUE(stopped.ends_with("\",\"false\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\"]"))
+      << stopped;
+  EXPECT_TRUE(Property(got, u"many").IsNull()) << *line;
 
   // A single call gets its parsed arguments (the empty last one as "_"); two statements run as
   // a script.
