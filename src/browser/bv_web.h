@@ -9,6 +9,7 @@
 #include "browser/external_names.h"
 #include "browser/own_externals.h"
 #include "browser/page_value.h"
+#include "text/handle_table.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -35,6 +36,8 @@ class TBvWB : public PageHost {
   // The control of one of our views, nullptr for any other view.
   static TBvWB* FromView(WebKitWebView* view);
 
+  // The identity number scripts keep for this control (a thread's _WEBHandle).
+  int32_t Handle() const { return handle_.id(); }
   const UString& Name() const { return name_; }
   void SetName(UString name) { name_ = std::move(name); }
   void AddNames(const std::vector<UString>& names) { names_.AddNames(names); }
@@ -70,6 +73,7 @@ class TBvWB : public PageHost {
   UString name_;
   bool loadTakenOver_ = false;  // the current load was stopped by a policy decision
   std::recursive_mutex lock_;   // handed-over calls and page-function calls; calls nest
+  ScopedHandle handle_{this};
 };
 
 }  // namespace bv

@@ -2,6 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "shell/command_context.h"
 #include "shell/main_frm.h"
 #include "text/program_version.h"
 
@@ -9,22 +10,65 @@ namespace bv::shell {
 
 namespace {
 
-struct CommandContext {
-  TBVMainFrm& frame;
-  TBvWB& sender;
-  const std::vector<PageValue>& args;
-  PageValue& result;
-};
-
 struct CommandRow {
   const char16_t* name;
-  void (*handler)(CommandContext& c);
+  CommandHandler handler;  // nullptr: the name is known but answers nothing yet
 };
 
+// Every name in the order it is added to a browser (after the control's own).
 const CommandRow kCommands[] = {
     {u"ver", [](CommandContext& c) { c.result = PageValue::Text(FileVersionText()); }},
     {u"close", [](CommandContext& c) { c.frame.Close(); }},
+    {u"path", commands::Path},
+    {u"run", commands::Run},
+    {u"stop", commands::Stop},
+    {u"getthreadid", commands::GetThreadId},
+    {u"getthreadname", commands::GetThreadName},
+    {u"getthreadhandle", commands::GetThreadHandle},
+    {u"call", commands::Call},
+    {u"callsystem", commands::CallSystem},
+    {u"tableexists", commands::TableExists},
+    {u"executedb", commands::QueryDb},
+    {u"querydb", commands::QueryDb},
+    {u"connectdb", commands::ConnectDb},
+    {u"closedb", commands::CloseDb},
+    {u"tablecount", commands::TableCount},
+    {u"getpages", nullptr},
+    {u"closepage", nullptr},
+    {u"activepage", nullptr},
+    {u"isactive", nullptr},
+    {u"go", nullptr},
+    {u"activepagename", nullptr},
     {u"name", [](CommandContext& c) { c.result = PageValue::Text(c.sender.Name()); }},
+    {u"load", commands::Load},
+    {u"val", commands::Val},
+    {u"readfile", commands::ReadFileText},
+    {u"layer", nullptr},
+    {u"window", nullptr},
+    {u"appexists", commands::AppExists},
+    {u"app", nullptr},
+    {u"cfg", commands::Cfg},
+    {u"save", commands::Save},
+    {u"savedialog", commands::SaveDialog},
+    {u"eval", commands::Eval},
+    {u"menu", nullptr},
+    {u"addtraymenu", nullptr},
+    {u"deltraymenu", nullptr},
+    {u"traymenu", nullptr},
+    {u"getdomain", commands::GetDomain},
+    {u"guid", commands::Guid},
+    {u"gmdate", commands::GmDate},
+    {u"autocallBack", commands::AutoCallBack},
+    {u"registerhotkey", nullptr},
+    {u"getDirs", commands::GetDirs},
+    {u"selectDir", commands::SelectDir},
+    {u"openDirectory", commands::OpenDirectory},
+    {u"fileexists", commands::FileExists},
+    {u"selectFile", commands::SelectFile},
+    {u"selectFiles", commands::SelectFiles},
+    {u"changeskin", nullptr},
+    {u"fullscreen", nullptr},
+    {u"test", commands::Test},
 };
 
 }  // namespace
@@ -42,8 +86,11 @@ const std::vector<UString>& MainCommandNames() {
 void RunMainCommand(TBVMainFrm& frame, TBvWB& sender, const UString& name,
                     const std::vector<PageValue>& args, PageValue& result) {
   CommandContext context{frame, sender, args, result};
-  for (const CommandRow& row : kCommands)
-    if (EqualsAsciiNoCase(row.name, name)) return row.handler(context);
+  for (const CommandRow& row : kCommands) {
+    if (!EqualsAsciiNoCase(row.name, name)) continue;
+    if (row.handler) row.handler(context);
+    return;
+  }
 }
 
 }  // namespace bv::shell

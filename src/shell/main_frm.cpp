@@ -8,6 +8,7 @@
 #include "shell/content_site.h"
 #include "shell/main_commands.h"
 #include "shell/page_files.h"
+#include "shell/script_reports.h"
 #include "text/program_version.h"
 
 namespace bv::shell {
@@ -64,6 +65,7 @@ TBVMainFrm::TBVMainFrm(MainFrmOptions options) {
   HookBrowser(*systemWeb_);
   RegisterBrowser(u"systemweb", *systemWeb_);
   systemWeb_->Navigate(u"bv:/system/view/system.htm");
+  reports_ = std::make_unique<ScriptReports>(*this);
 }
 
 TBVMainFrm::~TBVMainFrm() {
@@ -71,6 +73,7 @@ TBVMainFrm::~TBVMainFrm() {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
   }
+  reports_.reset();
   browsers_.clear();
   systemWeb_.reset();
   layerWeb_.reset();

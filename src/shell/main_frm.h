@@ -22,6 +22,8 @@ struct MainFrmOptions {
   UString firstPage = u"bv:/system/view/start.htm";
 };
 
+class ScriptReports;
+
 class TBVMainFrm {
  public:
   explicit TBVMainFrm(MainFrmOptions options);
@@ -46,6 +48,16 @@ class TBVMainFrm {
   TBvWB& RegisterBrowser(UStringView name, TBvWB& browser);
   TBvWB* FindBrowser(UStringView name) const;
 
+  // Host event -> page function references ("browser/function", "||"-joined for several).
+  std::map<UString, UString>& Callbacks() { return callbacks_; }
+  // The user agent of browsers hooked from now on.
+  UString& PageUserAgent() { return pageUserAgent_; }
+  bool HasRunningApp(UStringView name) const {
+    return runningApps_ && runningApps_->contains(UString(name));
+  }
+  // Above 0: script errors ask the user and reports that fail are logged.
+  int DebugLevel = 0;
+
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,
                     PageValue& result);
@@ -62,6 +74,7 @@ class TBVMainFrm {
   std::unique_ptr<TBvWB> layerWeb_;
   std::unique_ptr<TBvWB> systemWeb_;
   std::vector<TBvWB*> browsers_;
+  std::unique_ptr<ScriptReports> reports_;
   bool firstPageShown_ = false;
 
   // The state every shell part reads under these names.
