@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "browser/bv_web.h"
+#include "shell/browser_registry.h"
+#include "shell/layout_panel.h"
+#include "shell/main_page.h"
 #include "shell/process_role.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -18,9 +21,14 @@ namespace bv::shell {
 
 struct MainFrmOptions {
   ProcessRole role;
-  // The page of the app's layer view (until layouts are read).
+  // The page of the app's one layer view when it has no layout file (or a page was asked for).
   UString firstPage = u"bv:/system/view/start.htm";
+  bool useLayout = true;
 };
+
+bool LayoutFileExists(const UString& layoutFile);
+// Shows a layout's error and ends the process.
+[[noreturn]] void ShowLayoutErrorAndEnd(const UString& error);
 
 class TBVMainFrm {
  public:
@@ -45,6 +53,23 @@ class TBVMainFrm {
   // Registered browsers by lower-case name; an existing name keeps its browser.
   TBvWB& RegisterBrowser(UStringView name, TBvWB& browser);
   TBvWB* FindBrowser(UStringView name) const;
+  TBrowserRegistry& Browsers() { return browsers_; }
+
+  // Layers and pages (main_layers.cpp). CreateLayer answers an error text, empty on success.
+  UString CreateLayer(const UString& layoutFile);
+  TBvLayoutPanel* FindLayer(UStringView name);
+  TbvMainPage* MainPage() { return mainPage_.get(); }
+  // A new tab page (none when a page shows that URL already: that page is activated). A page
+  // opened for another page's new window is related to its opener.
+  TbvTabSheet* NewPage(UStringView name, const UString& url, const UString& caption,
+                       TBvWB* opener = nullptr);
+  void ActivatePage(UStringView name);
+  UString ClosePages(UStringView names);
+  // Frees whatever holds the browser: its tab page, layer or popup.
+  void FreeContainerOf(TBvWB& browser);
+  void SetWindowTitle(const UString& title);
+  bool PagesChanged() const { return pagesChanged_; }
+  void SetPagesChanged(bool changed) { pagesChanged_ = changed; }
 
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,
@@ -57,12 +82,18 @@ class TBVMainFrm {
  private:
   void HookBrowser(TBvWB& browser);
   void TopDocumentComplete(TBvWB& browser, const UString& url);
+  void ApplyWindowShape(const LayerAttributes& layer);
+  TBvWB* RelatedView() const;
 
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TBvWB> layerWeb_;
   std::unique_ptr<TBvWB> systemWeb_;
-  std::vector<TBvWB*> browsers_;
+  TBrowserRegistry browsers_;
   bool firstPageShown_ = false;
+  std::unique_ptr<TBvLayoutPanel> rootPanel_;  // the client area of a window built from a layout
+  std::unique_ptr<TbvMainPage> mainPage_;
+  UString lastActivatedPage_;
+  bool pagesChanged_ = false;
 
   // The state every shell part reads under these names.
   bool isHub_ = false;
