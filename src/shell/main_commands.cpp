@@ -2,6 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "shell/commands_pages.h"
 #include "shell/main_frm.h"
 #include "text/program_version.h"
 
@@ -34,6 +35,7 @@ const std::vector<UString>& MainCommandNames() {
     std::vector<UString> n;
     for (const CommandRow& row : kCommands)
       n.emplace_back(row.name);
+    n.insert(n.end(), PageCommandNames().begin(), PageCommandNames().end());
     return n;
   }();
   return names;
@@ -41,6 +43,7 @@ const std::vector<UString>& MainCommandNames() {
 
 void RunMainCommand(TBVMainFrm& frame, TBvWB& sender, const UString& name,
                     const std::vector<PageValue>& args, PageValue& result) {
+  if (RunPageCommand(frame, sender, name, args, result)) return;
   CommandContext context{frame, sender, args, result};
   for (const CommandRow& row : kCommands)
     if (EqualsAsciiNoCase(row.name, name)) return row.handler(context);

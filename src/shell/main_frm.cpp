@@ -121,10 +121,13 @@ void TBVMainFrm::HookBrowser(TBvWB& browser) {
 }
 
 void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {
-  // With layers, the first page of any of them counts; the hub has only its system view.
-  const bool counts = layerWeb_    ? &browser == layerWeb_.get()
-                      : rootPanel_ ? &browser != systemWeb_.get()
-                                   : &browser == systemWeb_.get();
+  if (TakeFailedLoad(browser)) return;
+  // With layers, the first tab page or else the first layer's page; the hub has only its
+  // system view.
+  TBvWB* first = layerWeb_.get();
+  if (!first && rootPanel_)
+    first = mainPage_ && mainPage_->PageCount() > 0 ? &mainPage_->Page(0).Browser() : RelatedView();
+  const bool counts = first ? &browser == first : &browser == systemWeb_.get();
   if (firstPageShown_ || !counts) return;
   firstPageShown_ = true;
   if (OnFirstPageShown) OnFirstPageShown(browser, url);

@@ -214,7 +214,9 @@ void TBVMainFrm::FreeContainerOf(TBvWB& browser) {
 }
 
 void TBVMainFrm::SetWindowTitle(const UString& title) {
-  if (window_) gtk_window_set_title(GTK_WINDOW(window_), TextToUtf8(title).c_str());
+  // A page still loading has no title yet: the window keeps the one it has.
+  if (window_ && !title.empty())
+    gtk_window_set_title(GTK_WINDOW(window_), TextToUtf8(title).c_str());
 }
 
 }  // namespace bv::shell

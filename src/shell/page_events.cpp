@@ -10,6 +10,8 @@ namespace bv::shell {
 
 namespace {
 
+constexpr char kFailedLoad[] = "bv-failed-load";
+
 struct Hook {
   TBVMainFrm* frame;
   TBvWB* browser;
@@ -31,16 +33,24 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* e
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR)
     return FALSE;
+  g_object_set_data(G_OBJECT(view), kFailedLoad, GINT_TO_POINTER(1));
   const std::string html = TextToUtf8(NavigationErrorPage(error->code, Utf8ToText(uri)));
   webkit_web_view_load_alternate_html(view, html.c_str(), uri, nullptr);
   return TRUE;
 }
 
-GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, Hook* hook) {
-  TbvTabSheet* sheet = hook->frame->NewPage(u"", u"", u"loading..", hook->browser);
+GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, Hook* hook) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* raw = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const UString url = Utf8ToText(raw ? raw : "");
+  // A new window with an address is refused and the address opened in a new tab page; only an
+  // empty new window (which its opener fills) becomes the page's own new window.
+  const bool withAddress = !url.empty() && url != u"about:blank";
+  TbvTabSheet* sheet = hook->frame->NewPage(u"", withAddress ? url : UString(), u"loading..",
+                                            withAddress ? nullptr : hook->browser);
   if (!sheet) return nullptr;
   hook->frame->ActivatePage(sheet->PageName());
-  return sheet->Browser().Widget();
+  return withAddress ? nullptr : sheet->Browser().Widget();
 }
 
 void OnClose(WebKitWebView*, Hook* hook) {
@@ -67,6 +77,13 @@ UString NavigationErrorPage(int code, UStringView url) {
          u"\">重试</a>";
 }
 
+bool TakeFailedLoad(TBvWB& browser) {
+  GObject* view = G_OBJECT(browser.View());
+  const bool failed = g_object_get_data(view, kFailedLoad) != nullptr;
+  g_object_set_data(view, kFailedLoad, nullptr);
+  return failed;
+}
+
 bool IsWindowTitle(UStringView title) {
   const UString lower = AsciiLower(title);
   return !lower.empty() && lower.find(u"about:") == UString::npos &&
@@ -76,6 +93,9 @@ bool IsWindowTitle(UStringView title) {
 void HookPageEvents(TBVMainFrm& frame, TBvWB& browser) {
   auto* hook = new Hook{&frame, &browser};
   WebKitWebView* view = browser.View();
+  // New windows open as tab pages, asked for by a click or not.
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view),
+                                                                TRUE);
   g_object_set_data_full(
       G_OBJECT(view), "bv-page-events", hook, +[](void* data) { delete static_cast<Hook*>(data); });
   g_signal_connect(view, "notify::title", G_CALLBACK(OnTitle), hook);

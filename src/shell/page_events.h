@@ -18,6 +18,9 @@ void HookPageEvents(TBVMainFrm& frame, TBvWB& browser);
 // The page shown when a navigation fails: its code and a link that tries again.
 UString NavigationErrorPage(int code, UStringView url);
 
+// Whether the load that just ended failed (its end is no document; the retry page follows).
+bool TakeFailedLoad(TBvWB& browser);
+
 // Whether a document title goes to the window's title.
 bool IsWindowTitle(UStringView title);
 

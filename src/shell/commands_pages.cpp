@@ -1,0 +1,219 @@
+#include "shell/commands_pages.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <regex>
+
+#include "base/ascii_text.h"
+#include "browser/bv_web.h"
+#include "shell/main_frm.h"
+
+namespace bv::shell {
+
+namespace {
+
+struct PageCommand {
+  TBVMainFrm& frame;
+  TBvWB& sender;
+  const std::vector<PageValue>& args;
+  PageValue& result;
+
+  UString Arg(size_t i) const { return i < args.size() ? args[i].AsText() : UString(); }
+  bool Has(size_t i) const { return i < args.size(); }
+};
+
+struct PageCommandRow {
+  const char16_t* name;
+  void (*handler)(PageCommand& c);
+};
+
+UString PageTitle(TBvWB& browser) {
+  const char* title = webkit_web_view_get_title(browser.View());
+  return Utf8ToText(title ? title : "");
+}
+
+bool IsActive(TBVMainFrm& frame, const TBvWB& browser) {
+  TbvMainPage* pages = frame.MainPage();
+  TbvTabSheet* active = pages ? pages->ActivePage() : nullptr;
+  return active && &active->Browser() == &browser;
+}
+
+// "name||url||title||active" of a tab page's browser.
+UString PageInfo(TBVMainFrm& frame, TBvWB& browser, UStringView activeText) {
+  return browser.Name() + u"||" + browser.Url() + u"||" + PageTitle(browser) + u"||" +
+         (IsActive(frame, browser) ? UString(activeText) : u"0");
+}
+
+// The address without schemes and slashes, as "go" compares them.
+UString BareAddress(UStringView url) {
+  static const std::wregex kSchemes(L"[\\w\\:]+/+");
+  std::wstring wide(url.begin(), url.end());
+  wide = std::regex_replace(wide, kSchemes, L"");
+  UString out(wide.begin(), wide.end());
+  for (size_t at; (at = out.find(u"//")) != UString::npos;)
+    out.replace(at, 2, u"/");
+  return AsciiLower(out);
+}
+
+void Go(PageCommand& c) {
+  TBvWB* browser = c.Has(1) ? c.frame.FindBrowser(c.Arg(1)) : nullptr;
+  if (!browser) {
+    TbvTabSheet* sheet = c.frame.NewPage(c.Arg(1), u"", u"loading..");
+    if (!sheet) return;
+    browser = &sheet->Browser();
+  }
+  c.frame.ActivatePage(browser->Name());
+  UString url = c.Arg(0);
+  if (url.empty()) return browser->Navigate(u"about:blank");
+  if (url.find(u':') == UString::npos) url = u"bv:" + url;
+  // The calling page waits in its call while we run: a load it asked for can finish only after
+  // the answer, so "go" answers at once instead of waiting for it.
+  if (AsciiLower(url) != BareAddress(browser->Url())) browser->Navigate(url);
+}
+
+void GetPages(PageCommand& c) {
+  TbvMainPage* pages = c.frame.MainPage();
+  if (!pages) return;
+  if (!c.Has(0)) {
+    UString text;
+    for (int i = 0; i < pages->PageCount(); ++i)
+      text += PageInfo(c.frame, pages->Page(i).Browser(), u"-1") + u"\r\n";
+    c.result = PageValue::Text(text);
+    return;
+  }
+  if (!c.frame.PagesChanged()) return;
+  c.frame.SetPagesChanged(false);
+  for (int i = 0; i < pages->PageCount(); ++i) {
+    TBvWB& browser = pages->Page(i).Browser();
+    if (browser.Url().empty()) continue;
+    std::vector<UString> callArgs{browser.Name(), browser.Url(), PageTitle(browser),
+                                  IsActive(c.frame, browser) ? u"-1" : u"0"};
+    if (c.Has(1)) callArgs.push_back(c.Arg(1));
+    c.sender.CallPageFunction(c.Arg(0), callArgs);
+  }
+}
+
+void ActivePage(PageCommand& c) {
+  const bool found = c.frame.FindBrowser(c.Arg(0)) != nullptr;
+  if (found) c.frame.ActivatePage(c.Arg(0));
+  c.result = PageValue::Boolean(found);
+}
+
+void IsActivePage(PageCommand& c) {
+  TbvMainPage* pages = c.frame.MainPage();
+  TbvTabSheet* active = pages ? pages->ActivePage() : nullptr;
+  c.result = PageValue::Boolean(active && EqualsAsciiNoCase(active->Browser().Name(), c.Arg(0)));
+}
+
+void ActivePageName(PageCommand& c) {
+  TbvMainPage* pages = c.frame.MainPage();
+  TbvTabSheet* active = pages ? pages->ActivePage() : nullptr;
+  c.result = PageValue::Text(active ? AsciiLower(active->Browser().Name()) : UString());
+}
+
+std::optional<int> NumberArg(const PageCommand& c, size_t i) {
+  if (!c.Has(i)) return std::nullopt;
+  const UString text = TrimText(c.Arg(i));
+  if (text.empty()) return std::nullopt;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (!IsAsciiDigit(text[k]) && !(k == 0 && text[k] == u'-')) return std::nullopt;
+  return static_cast<int>(c.args[i].AsInteger());
+}
+
+void Layer(PageCommand& c) {
+  if (c.args.size() < 2) return;
+  TBvLayoutPanel* layer = c.frame.FindLayer(c.Arg(0));
+  if (!layer) return;
+  GtkWidget* w = layer->Widget();
+  const UString sub = AsciiLower(c.Arg(1));
+  if (sub == u"height" || sub == u"width") {
+    const bool height = sub == u"height";
+    if (!c.Has(2)) {
+      const int size =
+          height ? gtk_widget_get_allocated_height(w) : gtk_widget_get_allocated_width(w);
+      c.result = PageValue::Text(Utf8ToText(std::to_string(size)));
+    } else if (std::optional<int> value = NumberArg(c, 2)) {
+      layer->SetSize(height ? -1 : *value, height ? *value : -1);
+    }
+  } else if (sub == u"show") {
+    gtk_widget_show(w);
+  } else if (sub == u"hide") {
+    gtk_widget_hide(w);
+  } else if (sub == u"toggle") {
+    gtk_widget_set_visible(w, !gtk_widget_get_visible(w));
+  } else if (sub == u"left" || sub == u"top") {
+    int left = gtk_widget_get_margin_start(w), top = gtk_widget_get_margin_top(w);
+    if (sub == u"left") {
+      if (std::optional<int> value = NumberArg(c, 2)) left = *value;
+    } else if (AsciiLower(c.Arg(2)) == u"atbottom") {
+      top = gtk_widget_get_allocated_height(c.frame.Window()) - gtk_widget_get_allocated_height(w);
+    } else if (std::optional<int> value = NumberArg(c, 2)) {
+      top = *value;
+    }
+    layer->MoveTo(left, top);
+  }
+}
+
+void Window(PageCommand& c) {
+  GtkWindow* window = GTK_WINDOW(c.frame.Window());
+  if (!window) return;
+  const UString sub = AsciiLower(c.Arg(0));
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  if (sub == u"max") {
+    if (gtk_window_is_maximized(window))
+      gtk_window_unmaximize(window);
+    else
+      gtk_window_maximize(window);
+  } else if (sub == u"min") {
+    gtk_window_iconify(window);
+  } else if (sub == u"ismax") {
+    c.result = PageValue::Boolean(gtk_window_is_maximized(window));
+  } else if (sub == u"close") {
+    c.frame.Close();
+  } else if (sub == u"resize") {
+    gtk_window_resize(window, NumberArg(c, 1).value_or(width), NumberArg(c, 2).value_or(height));
+  } else if (sub == u"height") {
+    c.result = PageValue::Integer(height);
+  } else if (sub == u"width") {
+    c.result = PageValue::Integer(width);
+  }
+}
+
+const PageCommandRow kPageCommands[] = {
+    {u"go", Go},
+    {u"getpages", GetPages},
+    {u"closepage",
+     [](PageCommand& c) { c.result = PageValue::Text(c.frame.ClosePages(c.Arg(0))); }},
+    {u"activepage", ActivePage},
+    {u"isactive", IsActivePage},
+    {u"activepagename", ActivePageName},
+    {u"layer", Layer},
+    {u"window", Window},
+};
+
+}  // namespace
+
+const std::vector<UString>& PageCommandNames() {
+  static const std::vector<UString> names = [] {
+    std::vector<UString> n;
+    for (const PageCommandRow& row : kPageCommands)
+      n.emplace_back(row.name);
+    return n;
+  }();
+  return names;
+}
+
+bool RunPageCommand(TBVMainFrm& frame, TBvWB& sender, const UString& name,
+                    const std::vector<PageValue>& args, PageValue& result) {
+  PageCommand command{frame, sender, args, result};
+  for (const PageCommandRow& row : kPageCommands) {
+    if (!EqualsAsciiNoCase(row.name, name)) continue;
+    row.handler(command);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace bv::shell
