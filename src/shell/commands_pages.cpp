@@ -8,6 +8,7 @@
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
 #include "shell/main_frm.h"
+#include "shell/popup_window.h"
 
 namespace bv::shell {
 
@@ -181,7 +182,101 @@ void Window(PageCommand& c) {
   }
 }
 
+// call("web", name, sub-command, ...): the popup windows.
+void CallWeb(PageCommand& c) {
+  const UString name = c.Arg(1);
+  TBvWB* browser = c.frame.FindBrowser(name);
+  TExtWB* popup = browser ? c.frame.PopupOf(*browser) : nullptr;
+  if (!c.Has(2)) {
+    c.result = PageValue::Integer(browser ? TBrowserRegistry::IdentityOf(*browser) : 0);
+    return;
+  }
+  const UString sub = c.Arg(2);
+  if (sub == u"init") {
+    if (browser && !popup) {
+      c.result = PageValue::Integer(0);
+      return;
+    }
+    if (!popup) {
+      popup = &c.frame.CreatePopup();
+      c.frame.RegisterBrowser(name, popup->Browser());
+    }
+    c.result = PageValue::Integer(TBrowserRegistry::IdentityOf(popup->Browser()));
+    if (std::optional<int> alpha = NumberArg(c, 4)) popup->SetAlpha(*alpha);
+    return;
+  }
+  if (!popup) return;
+  if (sub == u"pop") {
+    popup->Pop(c.Arg(3), c.Arg(4));
+  } else if (sub == u"show") {
+    c.result = PageValue::Integer(0);
+    const std::optional<int> x = NumberArg(c, 3), y = NumberArg(c, 4);
+    if (x && y) {
+      int originX = 0, originY = 0;
+      if (GdkWindow* window = gtk_widget_get_window(c.sender.Widget()))
+        gdk_window_get_origin(window, &originX, &originY);
+      popup->ShowAt(originX + *x, originY + *y);
+    } else if (AsciiLower(c.Arg(3)) == u"mouse" && AsciiLower(c.Arg(4)) == u"mouse") {
+      int mx = 0, my = 0;
+      GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &mx, &my);
+      popup->ShowAt(mx, my);
+    } else {
+      popup->Show();
+    }
+    if (!c.Arg(5).empty()) popup->Browser().Navigate(c.Arg(5));
+    c.result = PageValue::Integer(TBrowserRegistry::IdentityOf(popup->Browser()));
+  } else if (sub == u"top") {
+    popup->BringToTop();
+  } else if (sub == u"hide") {
+    popup->Hide();
+  } else if (sub == u"alpha") {
+    if (std::optional<int> alpha = NumberArg(c, 3)) popup->SetAlpha(*alpha);
+  } else if (sub == u"size") {
+    popup->SetSize(NumberArg(c, 3).value_or(0), NumberArg(c, 4).value_or(0));
+  } else if (sub == u"free") {
+    c.frame.FreePopup(*popup);
+  }
+}
+
+// call(browser, sub-command, ...): the browser's page becomes the active page first.
+void CallBrowser(PageCommand& c) {
+  TBvWB* browser = c.frame.FindBrowser(c.Arg(0));
+  if (!browser) return;
+  c.frame.ActivatePage(browser->Name());
+  WebKitWebView* view = browser->View();
+  const UString sub = AsciiLower(c.Arg(1));
+  if (sub == u"reload") {
+    webkit_web_view_reload(view);
+  } else if (sub == u"stop") {
+    webkit_web_view_stop_loading(view);
+  } else if (sub == u"back") {
+    webkit_web_view_go_back(view);
+  } else if (sub == u"forward") {
+    webkit_web_view_go_forward(view);
+  } else if (sub == u"focus") {
+    gtk_widget_grab_focus(browser->Widget());
+  } else if (sub == u"url") {
+    c.result = PageValue::Text(browser->Url());
+  } else if (sub == u"busy") {
+    c.result = PageValue::Boolean(webkit_web_view_is_loading(view));
+  } else if (sub == u"info") {
+    c.result = PageValue::Text(PageInfo(c.frame, *browser, u"-1"));
+  } else if (sub == u"scrolltotop" || sub == u"scrolltobottom") {
+    browser->RunJavaScript(sub == u"scrolltotop"
+                               ? u"window.scrollTo(0, 0);"
+                               : u"window.scrollTo(0, document.body.scrollHeight);",
+                           nullptr);
+  }
+}
+
+void Call(PageCommand& c) {
+  if (AsciiLower(c.Arg(0)) == u"web") return CallWeb(c);
+  CallBrowser(c);
+}
+
 const PageCommandRow kPageCommands[] = {
+    {u"call", Call},
     {u"go", Go},
     {u"getpages", GetPages},
     {u"closepage",

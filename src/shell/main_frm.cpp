@@ -75,6 +75,7 @@ TBVMainFrm::~TBVMainFrm() {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
   }
+  popups_.clear();
   mainPage_.reset();
   rootPanel_.reset();
   systemWeb_.reset();

@@ -13,6 +13,7 @@
 #include "shell/browser_registry.h"
 #include "shell/layout_panel.h"
 #include "shell/main_page.h"
+#include "shell/popup_window.h"
 #include "shell/process_role.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -68,6 +69,10 @@ class TBVMainFrm {
   // Frees whatever holds the browser: its tab page, layer or popup.
   void FreeContainerOf(TBvWB& browser);
   void SetWindowTitle(const UString& title);
+  // Popup windows (main_layers.cpp): created with a hooked browser, found by their browser.
+  TExtWB& CreatePopup();
+  TExtWB* PopupOf(const TBvWB& browser);
+  void FreePopup(TExtWB& popup);
   bool PagesChanged() const { return pagesChanged_; }
   void SetPagesChanged(bool changed) { pagesChanged_ = changed; }
 
@@ -92,6 +97,7 @@ class TBVMainFrm {
   bool firstPageShown_ = false;
   std::unique_ptr<TBvLayoutPanel> rootPanel_;  // the client area of a window built from a layout
   std::unique_ptr<TbvMainPage> mainPage_;
+  std::vector<std::unique_ptr<TExtWB>> popups_;
   UString lastActivatedPage_;
   bool pagesChanged_ = false;
 

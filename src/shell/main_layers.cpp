@@ -213,6 +213,38 @@ void TBVMainFrm::FreeContainerOf(TBvWB& browser) {
   }
 }
 
+TExtWB& TBVMainFrm::CreatePopup() {
+  popups_.push_back(std::make_unique<TExtWB>());
+  TExtWB& popup = *popups_.back();
+  if (window_) gtk_window_set_transient_for(GTK_WINDOW(popup.Window()), GTK_WINDOW(window_));
+  HookBrowser(popup.Browser());
+  return popup;
+}
+
+TExtWB* TBVMainFrm::PopupOf(const TBvWB& browser) {
+  for (auto& popup : popups_)
+    if (&popup->Browser() == &browser) return popup.get();
+  return nullptr;
+}
+
+void TBVMainFrm::FreePopup(TExtWB& popup) {
+  browsers_.Remove(popup.Browser());
+  popup.Hide();
+  // Later: the call that frees it may come from the popup's own page.
+  struct Later {
+    TBVMainFrm* frame;
+    TExtWB* popup;
+  };
+  g_idle_add(
+      +[](void* data) {
+        std::unique_ptr<Later> later(static_cast<Later*>(data));
+        std::erase_if(later->frame->popups_,
+                      [&](const auto& p) { return p.get() == later->popup; });
+        return G_SOURCE_REMOVE;
+      },
+      new Later{this, &popup});
+}
+
 void TBVMainFrm::SetWindowTitle(const UString& title) {
   // A page still loading has no title yet: the window keeps the one it has.
   if (window_ && !title.empty())

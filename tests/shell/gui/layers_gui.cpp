@@ -57,7 +57,7 @@ class LayersGui : public ::testing::Test {
     fs::create_directories(home_ / "app/demo/view");
     for (const char* file : {"main.cfg", "broken.cfg"})
       fs::copy_file(data / file, home_ / "app/demo/layout" / file);
-    for (const char* file : {"probe.htm", "bar.htm", "second.htm"})
+    for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm"})
       fs::copy_file(data / file, home_ / "app/demo/view" / file);
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -121,6 +121,41 @@ TEST_F(LayersGui, LayersPagesAndTheWindow) {
   Screenshot("layers_window");
   // The active page's title is the window's.
   EXPECT_NE(Capture("xdotool search --name '^Second Page$' 2>/dev/null"), "");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, PopupWindows) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await popups()"}));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  EXPECT_EQ(Item(probe, u"before"), u"0");
+  EXPECT_GT(probe.ReadProperty(u"init").AsInteger(), 0);
+  EXPECT_EQ(Item(probe, u"same"), u"true");
+  EXPECT_EQ(Item(probe, u"layerInit"), u"0");  // a layer's browser is no popup
+  EXPECT_GT(probe.ReadProperty(u"shown").AsInteger(), 0);
+  EXPECT_EQ(Item(probe, u"freed"), u"0");
+  // The notice sits in the bottom-right corner of the 1024x768 screen.
+  usleep(500'000);
+  const std::string geometry =
+      Capture("xdotool search --name '^Tip Caption$' getwindowgeometry --shell 2>/dev/null");
+  int x = -1, y = -1, width = 0, height = 0;
+  for (std::string line; const char c : geometry + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    std::sscanf(line.c_str(), "X=%d", &x);
+    std::sscanf(line.c_str(), "Y=%d", &y);
+    std::sscanf(line.c_str(), "WIDTH=%d", &width);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &height);
+    line.clear();
+  }
+  EXPECT_EQ(x + width, 1024) << geometry;
+  EXPECT_EQ(y + height, 768) << geometry;
+  EXPECT_EQ(width, 403);
+  Screenshot("layers_popup");
   EXPECT_EQ(program.Stop(), 0);
 }
 
