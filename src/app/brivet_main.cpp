@@ -72,7 +72,10 @@ int main(int argc, char** argv) {
 
   bv::shell::MainFrmOptions frameOptions;
   frameOptions.role = bv::shell::ReadProcessRole(options.params);
-  if (options.page) frameOptions.firstPage = *options.page;
+  if (options.page) {
+    frameOptions.firstPage = *options.page;
+    frameOptions.useLayout = false;
+  }
   static bv::shell::TBVMainFrm frame(frameOptions);
   static bv::shell::GtkScriptDialogs dialogs(GTK_WINDOW(frame.Window()));
   bv::InstallDialogs(&dialogs);

@@ -78,7 +78,9 @@ std::string JsonTextArray(const std::vector<UString>& args) {
 
 TBvWB::TBvWB(TBvWB* related) {
   gpointer object =
-      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_, nullptr)
+      // A related view does not inherit the user content (window.external) of its relative.
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,
+                             "user-content-manager", BvUserContent(), nullptr)
               : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", BvWebContext(),
                              "user-content-manager", BvUserContent(), nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(object));

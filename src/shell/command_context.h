@@ -36,7 +36,8 @@ void Stop(CommandContext& c);
 void GetThreadId(CommandContext& c);
 void GetThreadName(CommandContext& c);
 void GetThreadHandle(CommandContext& c);
-void Call(CommandContext& c);
+void Call(CommandContext& c);          // browser sub-commands, popups, else CallPageText
+void CallPageText(CommandContext& c);  // a call text run in another page
 void CallSystem(CommandContext& c);
 void AutoCallBack(CommandContext& c);
 // Databases.
@@ -66,6 +67,15 @@ void GetDomain(CommandContext& c);
 void Guid(CommandContext& c);
 void GmDate(CommandContext& c);
 void FileExists(CommandContext& c);
+// Tab pages, layers and the window.
+void Go(CommandContext& c);
+void GetPages(CommandContext& c);
+void ClosePage(CommandContext& c);
+void ActivePage(CommandContext& c);
+void IsActivePage(CommandContext& c);
+void ActivePageName(CommandContext& c);
+void Layer(CommandContext& c);
+void Window(CommandContext& c);
 }  // namespace commands
 
 }  // namespace bv::shell

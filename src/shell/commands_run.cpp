@@ -47,7 +47,7 @@ void GetThreadHandle(CommandContext& c) {
 
 // The page that asks is blocked in this call and shares its web process with every other view
 // of the window: the call text runs after the answer, and its value cannot be the answer.
-void Call(CommandContext& c) {
+void CallPageText(CommandContext& c) {
   if (c.argc() < 2) return;
   TBvWB* target = c.frame.FindBrowser(c.Text(0));
   if (!target) return;

@@ -7,6 +7,7 @@
 #include "browser/web_context.h"
 #include "shell/content_site.h"
 #include "shell/main_commands.h"
+#include "shell/page_events.h"
 #include "shell/page_files.h"
 #include "shell/script_reports.h"
 #include "text/program_version.h"
@@ -54,14 +55,17 @@ TBVMainFrm::TBVMainFrm(MainFrmOptions options) {
                            this);
 
   // The views of one window share one web process.
-  if (!isHub_) {
+  if (!isHub_ && options.useLayout && LayoutFileExists(layoutFile_)) {
+    if (const UString error = CreateLayer(layoutFile_); !error.empty())
+      ShowLayoutErrorAndEnd(error);
+  } else if (!isHub_) {
     layerWeb_ = std::make_unique<TBvWB>();
     HookBrowser(*layerWeb_);
     gtk_container_add(GTK_CONTAINER(window_), layerWeb_->Widget());
     RegisterBrowser(u"main", *layerWeb_);
     layerWeb_->Navigate(options.firstPage);
   }
-  systemWeb_ = std::make_unique<TBvWB>(layerWeb_.get());
+  systemWeb_ = std::make_unique<TBvWB>(RelatedView());
   HookBrowser(*systemWeb_);
   RegisterBrowser(u"systemweb", *systemWeb_);
   systemWeb_->Navigate(u"bv:/system/view/system.htm");
@@ -74,7 +78,9 @@ TBVMainFrm::~TBVMainFrm() {
     gtk_widget_destroy(window_);
   }
   reports_.reset();
-  browsers_.clear();
+  popups_.clear();
+  mainPage_.reset();
+  rootPanel_.reset();
   systemWeb_.reset();
   layerWeb_.reset();
 }
@@ -100,19 +106,11 @@ void TBVMainFrm::Close() {
 }
 
 TBvWB& TBVMainFrm::RegisterBrowser(UStringView name, TBvWB& browser) {
-  const UString lower = AsciiLower(name);
-  if (TBvWB* existing = FindBrowser(lower)) return *existing;
-  browser.SetName(lower);
-  browsers_.push_back(&browser);
-  return browser;
+  return browsers_.Register(name, browser);
 }
 
 TBvWB* TBVMainFrm::FindBrowser(UStringView name) const {
-  if (name.empty()) return nullptr;
-  const UString lower = AsciiLower(name);
-  for (auto it = browsers_.rbegin(); it != browsers_.rend(); ++it)
-    if ((*it)->Name() == lower) return *it;
-  return nullptr;
+  return browsers_.Find(name);
 }
 
 void TBVMainFrm::HookBrowser(TBvWB& browser) {
@@ -123,11 +121,18 @@ void TBVMainFrm::HookBrowser(TBvWB& browser) {
   browser.OnTopDocumentComplete = [this](TBvWB& sender, const UString& url) {
     TopDocumentComplete(sender, url);
   };
+  HookPageEvents(*this, browser);
 }
 
 void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {
-  TBvWB* first = layerWeb_ ? layerWeb_.get() : systemWeb_.get();
-  if (firstPageShown_ || &browser != first) return;
+  if (TakeFailedLoad(browser)) return;
+  // With layers, the first tab page or else the first layer's page; the hub has only its
+  // system view.
+  TBvWB* first = layerWeb_.get();
+  if (!first && rootPanel_)
+    first = mainPage_ && mainPage_->PageCount() > 0 ? &mainPage_->Page(0).Browser() : RelatedView();
+  const bool counts = first ? &browser == first : &browser == systemWeb_.get();
+  if (firstPageShown_ || !counts) return;
   firstPageShown_ = true;
   if (OnFirstPageShown) OnFirstPageShown(browser, url);
 }

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "browser/bv_web.h"
+#include "shell/browser_registry.h"
+#include "shell/layout_panel.h"
+#include "shell/main_page.h"
+#include "shell/popup_window.h"
 #include "shell/process_role.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -18,11 +22,15 @@ namespace bv::shell {
 
 struct MainFrmOptions {
   ProcessRole role;
-  // The page of the app's layer view (until layouts are read).
+  // The page of the app's one layer view when it has no layout file (or a page was asked for).
   UString firstPage = u"bv:/system/view/start.htm";
+  bool useLayout = true;
 };
 
 class ScriptReports;
+bool LayoutFileExists(const UString& layoutFile);
+// Shows a layout's error and ends the process.
+[[noreturn]] void ShowLayoutErrorAndEnd(const UString& error);
 
 class TBVMainFrm {
  public:
@@ -47,6 +55,27 @@ class TBVMainFrm {
   // Registered browsers by lower-case name; an existing name keeps its browser.
   TBvWB& RegisterBrowser(UStringView name, TBvWB& browser);
   TBvWB* FindBrowser(UStringView name) const;
+  TBrowserRegistry& Browsers() { return browsers_; }
+
+  // Layers and pages (main_layers.cpp). CreateLayer answers an error text, empty on success.
+  UString CreateLayer(const UString& layoutFile);
+  TBvLayoutPanel* FindLayer(UStringView name);
+  TbvMainPage* MainPage() { return mainPage_.get(); }
+  // A new tab page (none when a page shows that URL already: that page is activated). A page
+  // opened for another page's new window is related to its opener.
+  TbvTabSheet* NewPage(UStringView name, const UString& url, const UString& caption,
+                       TBvWB* opener = nullptr);
+  void ActivatePage(UStringView name);
+  UString ClosePages(UStringView names);
+  // Frees whatever holds the browser: its tab page, layer or popup.
+  void FreeContainerOf(TBvWB& browser);
+  void SetWindowTitle(const UString& title);
+  // Popup windows (main_layers.cpp): created with a hooked browser, found by their browser.
+  TExtWB& CreatePopup();
+  TExtWB* PopupOf(const TBvWB& browser);
+  void FreePopup(TExtWB& popup);
+  bool PagesChanged() const { return pagesChanged_; }
+  void SetPagesChanged(bool changed) { pagesChanged_ = changed; }
 
   // Host event -> page function references ("browser/function", "||"-joined for several).
   std::map<UString, UString>& Callbacks() { return callbacks_; }
@@ -69,13 +98,20 @@ class TBVMainFrm {
  private:
   void HookBrowser(TBvWB& browser);
   void TopDocumentComplete(TBvWB& browser, const UString& url);
+  void ApplyWindowShape(const LayerAttributes& layer);
+  TBvWB* RelatedView() const;
 
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TBvWB> layerWeb_;
   std::unique_ptr<TBvWB> systemWeb_;
-  std::vector<TBvWB*> browsers_;
+  TBrowserRegistry browsers_;
   std::unique_ptr<ScriptReports> reports_;
   bool firstPageShown_ = false;
+  std::unique_ptr<TBvLayoutPanel> rootPanel_;  // the client area of a window built from a layout
+  std::unique_ptr<TbvMainPage> mainPage_;
+  std::vector<std::unique_ptr<TExtWB>> popups_;
+  UString lastActivatedPage_;
+  bool pagesChanged_ = false;
 
   // The state every shell part reads under these names.
   bool isHub_ = false;

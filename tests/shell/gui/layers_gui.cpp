@@ -1,0 +1,203 @@
+// The real program builds an app window from a layout file: docked layers of the sizes asked,
+// tab pages opened, switched and closed by the page commands, the active page's title on the
+// window, new windows as pages, a retry page for a failed load, and layout errors.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "browser/jscript_array.h"
+#include "running_program.h"
+
+namespace bv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+      out.append(chunk, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A loopback port with nothing listening on it.
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(s, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+class LayersGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    root_ = fs::temp_directory_path() / ("bv-layers-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    home_ = root_ / "home";
+    fs::create_directories(root_);
+    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
+    const fs::path data = fs::path(BV_GUI_DATA_DIR) / "layers";
+    fs::create_directories(home_ / "app/demo/layout");
+    fs::create_directories(home_ / "app/demo/view");
+    for (const char* file : {"main.cfg", "broken.cfg"})
+      fs::copy_file(data / file, home_ / "app/demo/layout" / file);
+    for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm"})
+      fs::copy_file(data / file, home_ / "app/demo/view" / file);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Layout(const std::string& name) const {
+    return (home_ / "app/demo/layout" / name).string();
+  }
+  std::vector<std::string> Brivet(std::vector<std::string> args) const {
+    args.insert(args.begin(), {BV_BRIVET_PATH, "--home", home_.string()});
+    return args;
+  }
+  void Screenshot(const std::string& name) {
+    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
+    fs::remove(file);
+    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
+    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
+  }
+
+  fs::path root_;
+  fs::path home_;
+};
+
+UString Item(const TJScriptArray& object, const char16_t* name) {
+  return object.ReadProperty(name).AsText();
+}
+
+TEST_F(LayersGui, LayersPagesAndTheWindow) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await probe()"}));
+  ASSERT_TRUE(program.Started());
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+
+  // 700x500 client: a 30-pixel top bar and a 150-pixel right column beside the pages.
+  EXPECT_EQ(Item(probe, u"self"), u"main 550x470");
+  EXPECT_EQ(Item(probe, u"layers"), u"[\"30\",\"150\",\"20\",null]");
+  EXPECT_EQ(Item(probe, u"window"), u"[700,500]");
+  EXPECT_EQ(Item(probe, u"active0"), u"main");
+  // "go" with a new name opens that page and activates it.
+  EXPECT_EQ(Item(probe, u"afterGo"), u"[\"two\",true,false]");
+  const std::string pages = TextToUtf8(Item(probe, u"pages"));
+  EXPECT_NE(pages.find("main||bv:/app/demo/view/probe.htm||Layers Probe||0\r\n"), std::string::npos)
+      << pages;
+  EXPECT_NE(pages.find("two||bv:/app/demo/view/second.htm||Second Page||0\r\n"), std::string::npos)
+      << pages;
+  EXPECT_NE(pages.find("three||bv:/app/demo/view/second.htm#3||Second Page||-1\r\n"),
+            std::string::npos)
+      << pages;
+  EXPECT_EQ(Item(probe, u"activate"), u"[true,false,\"main\"]");
+  // Closing answers the closed pages, newest first; a closed page cannot close again.
+  EXPECT_EQ(Item(probe, u"closed"), u"three||two");
+  EXPECT_EQ(Item(probe, u"closedAgain"), u"");
+  EXPECT_EQ(Item(probe, u"pagesAfterClose"),
+            u"main||bv:/app/demo/view/probe.htm||Layers Probe||-1\r\n");
+  EXPECT_EQ(Item(probe, u"opened"), u"2");
+  EXPECT_EQ(Item(probe, u"afterSelfClose"), u"2");
+  // A missing height keeps the current one.
+  EXPECT_EQ(Item(probe, u"resized"), u"[640,500]");
+
+  Screenshot("layers_window");
+  // The active page's title is the window's.
+  EXPECT_NE(Capture("xdotool search --name '^Second Page$' 2>/dev/null"), "");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, PopupWindows) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await popups()"}));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  EXPECT_EQ(Item(probe, u"before"), u"0");
+  EXPECT_GT(probe.ReadProperty(u"init").AsInteger(), 0);
+  EXPECT_EQ(Item(probe, u"same"), u"true");
+  EXPECT_EQ(Item(probe, u"layerInit"), u"0");  // a layer's browser is no popup
+  EXPECT_GT(probe.ReadProperty(u"shown").AsInteger(), 0);
+  EXPECT_EQ(Item(probe, u"freed"), u"0");
+  // The notice sits in the bottom-right corner of the 1024x768 screen.
+  usleep(500'000);
+  const std::string geometry =
+      Capture("xdotool search --name '^Tip Caption$' getwindowgeometry --shell 2>/dev/null");
+  int x = -1, y = -1, width = 0, height = 0;
+  for (std::string line; const char c : geometry + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    std::sscanf(line.c_str(), "X=%d", &x);
+    std::sscanf(line.c_str(), "Y=%d", &y);
+    std::sscanf(line.c_str(), "WIDTH=%d", &width);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &height);
+    line.clear();
+  }
+  EXPECT_EQ(x + width, 1024) << geometry;
+  EXPECT_EQ(y + height, 768) << geometry;
+  EXPECT_EQ(width, 403);
+  Screenshot("layers_popup");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, AFailedLoadShowsARetryLink) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.htm";
+  std::ofstream(Layout("bad.cfg"))
+      << "lmain:ALIGN='CLIENT'; NAME='mainpage'; URL='" << url << "'\n";
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("bad.cfg"), "--eval-on-load",
+              "return document.body.innerText + ' ' + document.links[0].href"}));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer);
+  const std::string text = TextToUtf8(PageValue::FromJson(*answer).AsText());
+  EXPECT_TRUE(text.starts_with("网络错误(")) << text;
+  EXPECT_TRUE(text.ends_with("),重试 " + url)) << text;
+  Screenshot("layers_retry");
+}
+
+TEST_F(LayersGui, LayoutErrorsEndTheApp) {
+  // The error dialog waits for the user: it is read from the window's title and answered.
+  struct Case {
+    std::string layout;
+    std::string message;
+  } cases[] = {
+      {Layout("broken.cfg"), "LayoutFile is parseError,Please ReCheck it:" + Layout("broken.cfg")},
+  };
+  for (const Case& c : cases) {
+    testing::RunningProgram program(Brivet({"demo", c.layout}));
+    std::string dialog;
+    for (int i = 0; i < 100 && dialog.empty(); ++i) {
+      dialog = Capture("xdotool search --name '^Error$' 2>/dev/null");
+      usleep(100'000);
+    }
+    ASSERT_NE(dialog, "") << c.layout;
+    Screenshot("layers_error");
+    // No window manager gives it the focus: its OK button (bottom right) is clicked.
+    std::system(("eval $(xdotool getwindowgeometry --shell " + dialog.substr(0, dialog.find('\n')) +
+                 "); xdotool mousemove $((X + WIDTH - 30)) $((Y + HEIGHT - 20)) click 1")
+                    .c_str());
+    EXPECT_EQ(program.WaitForExit(20s), 1);
+  }
+}
+
+}  // namespace
+}  // namespace bv
