@@ -11,8 +11,10 @@
 #include "browser/dynamic_protocol.h"
 #include "library/installation.h"
 #include "platform/glib_ui_loop.h"
+#include "shell/bring_to_front.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/main_frm.h"
+#include "shell/run_once.h"
 #include "text/app_path.h"
 
 namespace {
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
     std::cerr << "brivet: " << options.error << "\n" << bv::kDesktopHelp;
     return 2;
   }
+  // Before anything of the user interface: a second start needs no display to hand over.
+  const std::filesystem::path home = bv::library::ChooseHome(options.home);
+  static bv::shell::RunOnce runOnce;
+  if (runOnce.CheckRunOnce(bv::shell::RunOnceFolder(home), options.params)) return 0;
+
   int gtkArgc = 1;
   char** gtkArgv = argv;
   if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
@@ -59,7 +66,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::filesystem::path home = bv::library::ChooseHome(options.home);
   if (!bv::library::FillHome(home, BV_DIST_DIR)) {
     std::cerr << "brivet: cannot fill the installation folder " << home << " from " BV_DIST_DIR
               << "\n";
@@ -78,6 +84,10 @@ int main(int argc, char** argv) {
   bv::InstallDialogs(&dialogs);
 
   frame.OnClosed = [] { gtk_main_quit(); };
+  runOnce.WatchStarts([hook = options.evalOnLoad.has_value()](const bv::UString& text) {
+    if (!frame.IsHub()) bv::shell::BringToFront(frame.Window());
+    if (hook) std::cout << "started again: " << bv::TextToUtf8(text) << std::endl;
+  });
   if (options.evalOnLoad) {
     frame.OnFirstPageShown = [body = *options.evalOnLoad](bv::TBvWB& browser, const bv::UString&) {
       PrintEvalAnswer(browser, body);
