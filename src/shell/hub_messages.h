@@ -11,6 +11,9 @@ namespace bv::shell {
 
 inline constexpr char16_t kHubBlock[] = u"mainapp";
 inline constexpr char16_t kHubRole[] = u"MAINAPP";
+// Held open by the hub alone: it exists exactly while a hub runs (every app holds "mainapp" too,
+// so that block outlives a hub that died).
+inline constexpr char16_t kHubPresenceBlock[] = u"mainapp-hub";
 
 // Lines of a message text ("\r\n" between them); a missing line reads as empty.
 std::vector<UString> MessageLines(UStringView text);

@@ -16,6 +16,8 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace bv::shell {
 
+class AppProcesses;
+
 struct MainFrmOptions {
   ProcessRole role;
   // The page of the app's layer view (until layouts are read).
@@ -46,6 +48,10 @@ class TBVMainFrm {
   TBvWB& RegisterBrowser(UStringView name, TBvWB& browser);
   TBvWB* FindBrowser(UStringView name) const;
 
+  // The hub and app processes part (set once at start).
+  AppProcesses* Processes() const { return processes_; }
+  void SetProcesses(AppProcesses* processes) { processes_ = processes; }
+
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,
                     PageValue& result);
@@ -63,6 +69,7 @@ class TBVMainFrm {
   std::unique_ptr<TBvWB> systemWeb_;
   std::vector<TBvWB*> browsers_;
   bool firstPageShown_ = false;
+  AppProcesses* processes_ = nullptr;
 
   // The state every shell part reads under these names.
   bool isHub_ = false;

@@ -39,16 +39,22 @@ UString ForwardedCommandLine(const std::vector<UString>& params) {
   return text;
 }
 
-std::filesystem::path RunOnceFolder(const std::filesystem::path& home) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return {};
-  const std::string where = std::filesystem::absolute(home).lexically_normal().string();
+std::string InstallationWord(const std::filesystem::path& home) {
+  std::filesystem::path normal = std::filesystem::absolute(home).lexically_normal();
+  if (!normal.has_filename()) normal = normal.parent_path();  // "a/b/" is "a/b"
+  const std::string where = normal.string();
   uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : where)
     hash = (hash ^ c) * 1099511628211ull;
   char digest[17];
   g_snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
-  return std::filesystem::path(runtime) / (std::string("brivet-") + digest);
+  return digest;
+}
+
+std::filesystem::path RunOnceFolder(const std::filesystem::path& home) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return {};
+  return std::filesystem::path(runtime) / ("brivet-" + InstallationWord(home));
 }
 
 RunOnce::RunOnce() = default;

@@ -27,6 +27,9 @@ UString ForwardedCommandLine(const std::vector<UString>& params);
 // folders are different programs and never hand starts to each other. Empty without
 // $XDG_RUNTIME_DIR.
 std::filesystem::path RunOnceFolder(const std::filesystem::path& home);
+// The word that tells one installation folder from another (a digest of its absolute path): it
+// names the instance folder and is put into the names of the message blocks.
+std::string InstallationWord(const std::filesystem::path& home);
 
 class RunOnce {
  public:

@@ -36,6 +36,7 @@ TEST(RunOnce, FolderPerInstallation) {
   const auto a = RunOnceFolder("/home/u/a");
   EXPECT_EQ(a.parent_path(), "/run/user/test");
   EXPECT_EQ(a, RunOnceFolder("/home/u/./a"));
+  EXPECT_EQ(a, RunOnceFolder("/home/u/a/"));
   EXPECT_NE(a, RunOnceFolder("/home/u/b"));
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_TRUE(RunOnceFolder("/home/u/a").empty());
