@@ -9,10 +9,15 @@
 
 #include "app/desktop_options.h"
 #include "browser/dynamic_protocol.h"
+#include "ipc/shared_region.h"
 #include "library/installation.h"
 #include "platform/glib_ui_loop.h"
+#include "shell/app_processes.h"
+#include "shell/bring_to_front.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/main_frm.h"
+#include "shell/run_once.h"
+#include "shell/system_layer_queue.h"
 #include "text/app_path.h"
 
 namespace {
@@ -50,6 +55,12 @@ int main(int argc, char** argv) {
     std::cerr << "brivet: " << options.error << "\n" << bv::kDesktopHelp;
     return 2;
   }
+  // Before anything of the user interface: a second start needs no display to hand over.
+  const std::filesystem::path home = bv::library::ChooseHome(options.home);
+  bv::ipc::SharedRegion::SetNamespace(bv::shell::InstallationWord(home));
+  static bv::shell::RunOnce runOnce;
+  if (runOnce.CheckRunOnce(bv::shell::RunOnceFolder(home), options.params)) return 0;
+
   int gtkArgc = 1;
   char** gtkArgv = argv;
   if (!gtk_init_check(&gtkArgc, &gtkArgv)) {
@@ -59,7 +70,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::filesystem::path home = bv::library::ChooseHome(options.home);
   if (!bv::library::FillHome(home, BV_DIST_DIR)) {
     std::cerr << "brivet: cannot fill the installation folder " << home << " from " BV_DIST_DIR
               << "\n";
@@ -81,6 +91,10 @@ int main(int argc, char** argv) {
   bv::InstallDialogs(&dialogs);
 
   frame.OnClosed = [] { gtk_main_quit(); };
+  runOnce.WatchStarts([hook = options.evalOnLoad.has_value()](const bv::UString& text) {
+    if (!frame.IsHub()) bv::shell::BringToFront(frame.Window());
+    if (hook) std::cout << "started again: " << bv::TextToUtf8(text) << std::endl;
+  });
   if (options.evalOnLoad) {
     frame.OnFirstPageShown = [body = *options.evalOnLoad](bv::TBvWB& browser, const bv::UString&) {
       PrintEvalAnswer(browser, body);
@@ -90,6 +104,43 @@ int main(int argc, char** argv) {
       SIGTERM, +[](void*) -> gboolean { EndProcess(); }, nullptr);
   g_unix_signal_add(
       SIGINT, +[](void*) -> gboolean { EndProcess(); }, nullptr);
+
+  // The hub and the other apps.
+  static bv::shell::SystemLayerQueue systemLayer(frame.SystemWeb());
+  const bool hook = options.evalOnLoad.has_value();
+  bv::shell::AppWindow appWindow;
+  appWindow.runInSystemLayer = [hook](const bv::UString& javaScript) {
+    systemLayer.Run(javaScript, [hook](const bv::PageValue& answer) {
+      const std::string json = answer.ToJson();
+      if (hook) std::cout << "system script: " << (json.empty() ? "undefined" : json) << std::endl;
+    });
+  };
+  appWindow.bringToFront = [] {
+    if (!frame.IsHub()) bv::shell::BringToFront(frame.Window());
+  };
+  appWindow.hide = [] {
+    if (!frame.IsHub() && frame.Window()) gtk_widget_hide(frame.Window());
+  };
+  appWindow.close = [] {
+    static bool closing = false;  // several blocks may carry the same CLOSE
+    if (frame.Window() && !closing) frame.Close();
+    closing = true;
+  };
+  appWindow.setCaption = [](const bv::UString& caption) {
+    if (frame.Window())
+      gtk_window_set_title(GTK_WINDOW(frame.Window()), bv::TextToUtf8(caption).c_str());
+  };
+  static bv::shell::AppProcesses processes(frameOptions.role, appWindow);
+  if (hook)
+    processes.OnTrace = [](const std::string& event) {
+      std::cout << "hub: " << event << std::endl;
+    };
+  // The caption first: a block holds one message, and the registration must not be overwritten.
+  processes.SetWindowTitle(u"");
+  if (!processes.Start()) std::_Exit(1);
+  frame.SetProcesses(&processes);
+  processes.StartHousekeeping();
+  if (!processes.StartScript().empty()) appWindow.runInSystemLayer(processes.StartScript());
 
   frame.Show();
   gtk_main();

@@ -12,7 +12,8 @@ Starts the app (default "default") in a window, or the hub with "mainapp".
                       $XDG_DATA_HOME/brivet, filled on first start)
   --page URL          the page the app's window shows (default bv:/system/view/start.htm)
   --eval-on-load JS   once the first page is shown, run JS as a function body in it and print
-                      "eval: " with the answer as JSON
+                      "eval: " with the answer as JSON (and "started again: " with the
+                      command line of each later start of the same app)
   --help              this text
 
 Without a display, scripts run headless with brivet-run.

@@ -70,8 +70,20 @@ SharedRegion::~SharedRegion() {
   Detach();
 }
 
+namespace {
+std::string& Namespace() {
+  static std::string word;
+  return word;
+}
+}  // namespace
+
+void SharedRegion::SetNamespace(std::string word) {
+  Namespace() = std::move(word);
+}
+
 std::string SharedRegion::SystemName(UStringView blockName) {
   std::string name = "/brivet-" + std::to_string(::geteuid()) + "-";
+  if (!Namespace().empty()) name += Namespace() + "-";
   static const char kHex[] = "0123456789abcdef";
   for (unsigned char c : TextToUtf8(LowerText(blockName))) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.') {

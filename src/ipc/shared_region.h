@@ -21,6 +21,9 @@ class SharedRegion {
   // The system name of a block: per user (uid), lower-cased, with characters a shared-memory
   // name may not hold escaped.
   static std::string SystemName(UStringView blockName);
+  // A word put into every system name from now on, so that the blocks of separate
+  // installations never meet (empty by default). Set once, before any block is opened.
+  static void SetNamespace(std::string word);
 
   // Opens the object (creating it when `create` and it is missing or left over) and maps `size`
   // bytes. `initialize` runs once per object lifetime, under a lock, on zeroed memory. The

@@ -20,6 +20,8 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace bv::shell {
 
+class AppProcesses;
+
 struct MainFrmOptions {
   ProcessRole role;
   // The page of the app's one layer view when it has no layout file (or a page was asked for).
@@ -87,6 +89,10 @@ class TBVMainFrm {
   // Above 0: script errors ask the user and reports that fail are logged.
   int DebugLevel = 0;
 
+  // The hub and app processes part (set once at start).
+  AppProcesses* Processes() const { return processes_; }
+  void SetProcesses(AppProcesses* processes) { processes_ = processes; }
+
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,
                     PageValue& result);
@@ -112,6 +118,7 @@ class TBVMainFrm {
   std::vector<std::unique_ptr<TExtWB>> popups_;
   UString lastActivatedPage_;
   bool pagesChanged_ = false;
+  AppProcesses* processes_ = nullptr;
 
   // The state every shell part reads under these names.
   bool isHub_ = false;

@@ -1,0 +1,225 @@
+// The hub and app processes of the real program under a virtual display. The test process either
+// plays the hub itself (to see what an app accepts and from whom) or talks to the real hub the
+// first app starts.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ipc/share_memory_manage.h"
+#include "ipc/shared_region.h"
+#include "platform/ui_thread.h"
+#include "running_program.h"
+#include "shell/run_once.h"
+
+namespace bv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 60s;
+
+std::vector<std::string> VisibleWindows() {
+  std::string out;
+  if (FILE* pipe = popen("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null", "r")) {
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+      out.append(chunk, n);
+    pclose(pipe);
+  }
+  std::istringstream ids(out);
+  std::vector<std::string> windows;
+  for (std::string id; ids >> id;)
+    windows.push_back(id);
+  return windows;
+}
+
+bool WaitForVisible(size_t count) {
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
+    if (VisibleWindows().size() == count) return true;
+  return false;
+}
+
+bool Alive(int pid) {
+  return kill(pid, 0) == 0;
+}
+
+bool WaitForEnd(int pid) {
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
+    if (!Alive(pid)) return true;
+  return false;
+}
+
+// The "system script: " answers an app prints until `quiet` passes without one.
+std::vector<std::string> ScriptAnswers(testing::RunningProgram& app, std::chrono::seconds quiet) {
+  std::vector<std::string> answers;
+  while (std::optional<std::string> answer = app.WaitForLine("system script: ", quiet))
+    answers.push_back(*answer);
+  return answers;
+}
+
+class HubGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    static int test = 0;
+    root_ = fs::temp_directory_path() /
+            ("bv-hub-" + std::to_string(getpid()) + "-" + std::to_string(++test));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "run");
+    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+    fs::copy(BV_DIST_DIR, root_ / "home", fs::copy_options::recursive);
+    ipc::SharedRegion::SetNamespace(shell::InstallationWord(root_ / "home"));
+    InstallUi(&loop_);
+  }
+  void TearDown() override {
+    if (hubPid_ > 0 && Alive(hubPid_)) kill(hubPid_, SIGKILL);
+    EndLeftovers();
+    fs::remove_all(root_);
+  }
+
+  std::vector<std::string> Brivet(std::vector<std::string> args) const {
+    args.insert(args.begin(), {BV_BRIVET_PATH, "--home", (root_ / "home").string()});
+    return args;
+  }
+  std::vector<std::string> App(const std::string& name) const {
+    return Brivet({"--eval-on-load", "return 'up'", name});
+  }
+
+  // Programs of this test's installation that the hub started and nobody ended.
+  void EndLeftovers() const {
+    const std::string home = (root_ / "home").string();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "cmdline");
+      const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+      if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home) != std::string::npos)
+        kill(std::stoi(name), SIGKILL);
+    }
+  }
+
+  // Pumps the test's own loop for a while, so that messages are seen one at a time.
+  void Pump(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    loop_.RunUntil([&] { return std::chrono::steady_clock::now() >= until; });
+  }
+
+  void Screenshot(const std::string& name) {
+    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
+    fs::remove(file);
+    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
+    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
+  }
+
+  fs::path root_;
+  HeadlessUiLoop loop_;
+  int hubPid_ = 0;
+};
+
+TEST_F(HubGui, AppTakesOrdersOnlyFromItsHubAndRunsARepeatOnce) {
+  // The test is the hub: its block exists, so the app starts none.
+  std::vector<ipc::ShareMessage> received;
+  ipc::TShareMemoryManage hub([&](ipc::TGlobalShareMemory&, const ipc::ShareMessage& message) {
+    received.push_back(message);
+  });
+  ASSERT_TRUE(hub.OpenOrCreate(u"mainapp"));
+  ASSERT_TRUE(hub.OpenOrCreate(u"mainapp-hub"));
+  testing::RunningProgram app(App("novel"));
+  ASSERT_TRUE(app.WaitForLine("eval: ", kStartTimeout));
+
+  const auto registering = [&]() -> const ipc::ShareMessage* {
+    for (const ipc::ShareMessage& m : received)
+      if (m.command == u"REGISTERAPP") return &m;
+    return nullptr;
+  };
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  loop_.RunUntil([&] { return registering() || std::chrono::steady_clock::now() > until; });
+  ASSERT_TRUE(registering()) << "the app never offered to register";
+  const UString text = registering()->text;
+  EXPECT_EQ(text.substr(text.find(u"\r\n")), u"\r\nnovel");
+
+  ASSERT_TRUE(hub.OpenOrCreate(u"novel"));
+  hub.Send(u"novel", u"CALL", u"return 'before adoption'");
+  Pump(500ms);
+  hub.Send(u"novel", u"PARENTID", Utf8ToText(std::to_string(getpid())));
+  EXPECT_EQ(app.WaitForLine("hub: ", 10s), "adopted by " + std::to_string(getpid()));
+
+  // Another process of the same user that is not the recorded hub.
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    ipc::TGlobalShareMemory block;
+    if (block.OpenBlock(u"novel") && block.WriteMessage(u"CALL", u"return 'stranger'"))
+      block.Announce();
+    std::_Exit(0);
+  }
+  int status = 0;
+  waitpid(stranger, &status, 0);
+  Pump(500ms);
+
+  for (const char16_t* call : {u"return 'once'", u"return 'once'", u"return 'other'"}) {
+    hub.Send(u"novel", u"call", call);
+    Pump(700ms);
+  }
+  EXPECT_EQ(ScriptAnswers(app, 3s), (std::vector<std::string>{"\"once\"", "\"other\""}));
+  Screenshot("hub_fake_hub_app");
+
+  hub.Send(u"novel", u"CLOSE", u"");
+  EXPECT_EQ(app.WaitForExit(20s), 0);
+}
+
+TEST_F(HubGui, TwoAppsShareOneHubWhichFrontsStartsAndClosesThem) {
+  testing::RunningProgram novel(App("novel"));
+  const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
+  ASSERT_TRUE(adopted) << "the app started no hub, or the hub never adopted it";
+  hubPid_ = std::stoi(*adopted);
+  std::ifstream cmdline("/proc/" + *adopted + "/cmdline");
+  std::string hubCommand((std::istreambuf_iterator<char>(cmdline)), {});
+  EXPECT_NE(hubCommand.find(std::string("MAINAPP", 8)), std::string::npos);
+
+  testing::RunningProgram other(App("other"));
+  EXPECT_EQ(other.WaitForLine("hub: adopted by ", kStartTimeout), *adopted) << "a second hub";
+  ASSERT_TRUE(WaitForVisible(2));
+
+  // Asking the hub to open a running app fronts it and runs the start data there, once.
+  ipc::TShareMemoryManage talk;
+  ASSERT_TRUE(talk.OpenOrCreate(u"novel"));
+  talk.Send(u"novel", u"ADDWINDOW", u"Other\r\n\r\nreturn 'fronted'");
+  EXPECT_EQ(other.WaitForLine("system script: ", 15s), "\"fronted\"");
+  // A new app is started by the hub.
+  Pump(700ms);
+  talk.Send(u"novel", u"ADDWINDOW", u"third\r\n\r\n");
+  EXPECT_TRUE(WaitForVisible(3)) << "the hub did not start the third app";
+  Pump(3s);  // painted, and registered with the hub
+  Screenshot("hub_three_apps");
+
+  // "close" reaches the hub, which closes every app and then itself.
+  ASSERT_TRUE(talk.OpenOrCreate(u"mainapp"));
+  talk.Send(u"mainapp", u"CLOSE", u"");
+  EXPECT_EQ(novel.WaitForExit(20s), 0);
+  EXPECT_EQ(other.WaitForExit(20s), 0);
+  EXPECT_TRUE(WaitForEnd(hubPid_)) << "the hub still runs";
+  EXPECT_TRUE(WaitForVisible(0)) << "the third app still runs";
+}
+
+TEST_F(HubGui, AppNoticesAKilledHub) {
+  testing::RunningProgram novel(App("novel"));
+  const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
+  ASSERT_TRUE(adopted);
+  hubPid_ = std::stoi(*adopted);
+  kill(hubPid_, SIGKILL);
+  EXPECT_EQ(novel.WaitForLine("hub: ", 15s), "lost the hub");
+}
+
+}  // namespace
+}  // namespace bv
