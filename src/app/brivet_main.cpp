@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   bv::InstallDialogs(&dialogs);
 
   frame.OnClosed = [] { gtk_main_quit(); };
+  frame.OnEndNow = [] { EndProcess(); };
   if (options.evalOnLoad) {
     frame.OnFirstPageShown = [body = *options.evalOnLoad](bv::TBvWB& browser, const bv::UString&) {
       PrintEvalAnswer(browser, body);

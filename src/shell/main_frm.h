@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/bv_web.h"
+#include "shell/caption.h"
 #include "shell/process_role.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -53,6 +54,8 @@ class TBVMainFrm {
   // Once, when the layer view (the system view in the hub) has completed its first document.
   std::function<void(TBvWB& browser, const UString& url)> OnFirstPageShown;
   std::function<void()> OnClosed;
+  // The process ends at once, asking no one (a double click on the caption's close button).
+  std::function<void()> OnEndNow;
 
  private:
   void HookBrowser(TBvWB& browser);
@@ -61,6 +64,7 @@ class TBVMainFrm {
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TBvWB> layerWeb_;
   std::unique_ptr<TBvWB> systemWeb_;
+  std::unique_ptr<TCaption> caption_;  // apps only
   std::vector<TBvWB*> browsers_;
   bool firstPageShown_ = false;
 
