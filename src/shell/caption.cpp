@@ -44,20 +44,43 @@ GtkWidget* TCaption::Wrap(GtkWidget* content) {
   gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
   area_ = gtk_drawing_area_new();
   gtk_widget_set_size_request(area_, -1, kCaptionHeight);
-  gtk_widget_add_events(area_,
-                        GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
+  gtk_widget_add_events(area_, GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                   GDK_ENTER_NOTIFY_MASK | GDK_BUTTON_PRESS_MASK);
   g_signal_connect_swapped(area_, "draw", G_CALLBACK(+[](TCaption* self, cairo_t* cr) -> gboolean {
                              self->Paint(cr);
                              return TRUE;
                            }),
                            this);
+  g_signal_connect_swapped(area_, "motion-notify-event",
+                           G_CALLBACK(+[](TCaption* self, GdkEventMotion* event) -> gboolean {
+                             const int x = static_cast<int>(event->x);
+                             const int y = static_cast<int>(event->y);
+                             self->SetHover(self->ButtonAt(x, y));
+                             if (self->dragFrom_ && (event->state & GDK_BUTTON1_MASK) &&
+                                 gtk_drag_check_threshold(self->area_, self->dragFrom_->first,
+                                                          self->dragFrom_->second, x, y)) {
+                               self->dragFrom_.reset();
+                               gtk_window_begin_move_drag(
+                                   GTK_WINDOW(self->window_), 1, static_cast<int>(event->x_root),
+                                   static_cast<int>(event->y_root), event->time);
+                             }
+                             return FALSE;
+                           }),
+                           this);
+  // A pointer that jumps onto a button sends only the crossing.
   g_signal_connect_swapped(
-      area_, "motion-notify-event",
-      G_CALLBACK(+[](TCaption* self, GdkEventMotion* event) -> gboolean {
+      area_, "enter-notify-event",
+      G_CALLBACK(+[](TCaption* self, GdkEventCrossing* event) -> gboolean {
         self->SetHover(self->ButtonAt(static_cast<int>(event->x), static_cast<int>(event->y)));
         return FALSE;
       }),
       this);
+  g_signal_connect_swapped(area_, "button-release-event",
+                           G_CALLBACK(+[](TCaption* self, GdkEvent*) -> gboolean {
+                             self->dragFrom_.reset();
+                             return FALSE;
+                           }),
+                           this);
   g_signal_connect_swapped(area_, "leave-notify-event",
                            G_CALLBACK(+[](TCaption* self, GdkEvent*) -> gboolean {
                              self->SetHover(-1);
@@ -68,8 +91,7 @@ GtkWidget* TCaption::Wrap(GtkWidget* content) {
       area_, "button-press-event", G_CALLBACK(+[](TCaption* self, GdkEventButton* e) -> gboolean {
         const int clicks = e->type == GDK_2BUTTON_PRESS ? 2 : e->type == GDK_BUTTON_PRESS ? 1 : 0;
         if (clicks == 0) return TRUE;  // the triple click
-        return self->Press(static_cast<int>(e->button), clicks, e->x, e->y, e->x_root, e->y_root,
-                           e->time);
+        return self->Press(static_cast<int>(e->button), clicks, e->x, e->y);
       }),
       this);
   g_signal_connect_swapped(window_, "notify::title",
@@ -121,8 +143,7 @@ void TCaption::SetHover(int index) {
   Repaint();
 }
 
-bool TCaption::Press(int button, int clicks, double x, double y, double rootX, double rootY,
-                     unsigned time) {
+bool TCaption::Press(int button, int clicks, double x, double y) {
   const int index = ButtonAt(static_cast<int>(x), static_cast<int>(y));
   const UString name = index >= 0 ? kCaptionButtons[index] : u"";
   if (button == 3) {
@@ -131,14 +152,15 @@ bool TCaption::Press(int button, int clicks, double x, double y, double rootX, d
     return TRUE;
   }
   if (button != 1) return FALSE;
+  dragFrom_.reset();
   if (clicks == 2) {
     if (name == u"iclose" && OnEndNow) OnEndNow();
     if (index < 0) ToggleMaximized();
     return TRUE;
   }
   if (index < 0) {
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), button, static_cast<int>(rootX),
-                               static_cast<int>(rootY), time);
+    // The move starts once the pointer leaves the press, so that a double click stays one.
+    dragFrom_ = {static_cast<int>(x), static_cast<int>(y)};
     return TRUE;
   }
   SetHover(-1);

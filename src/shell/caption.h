@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "base/ustring.h"
 #include "shell/theme.h"
@@ -39,7 +41,7 @@ class TCaption {
  private:
   void Paint(void* cairo);
   void SetHover(int index);
-  bool Press(int button, int clicks, double x, double y, double rootX, double rootY, unsigned time);
+  bool Press(int button, int clicks, double x, double y);
   bool Maximized() const;
   void ToggleMaximized();
 
@@ -48,6 +50,7 @@ class TCaption {
   TBvTheme& theme_;
   GdkPixbuf* icon_ = nullptr;
   int hover_ = -1;
+  std::optional<std::pair<int, int>> dragFrom_;  // a press on the caption's empty part
 };
 
 }  // namespace bv::shell
