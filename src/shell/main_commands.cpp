@@ -2,6 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "shell/commands_chrome.h"
 #include "shell/main_frm.h"
 #include "text/program_version.h"
 
@@ -34,6 +35,7 @@ const std::vector<UString>& MainCommandNames() {
     std::vector<UString> n;
     for (const CommandRow& row : kCommands)
       n.emplace_back(row.name);
+    n.insert(n.end(), ChromeCommandNames().begin(), ChromeCommandNames().end());
     return n;
   }();
   return names;
@@ -44,6 +46,7 @@ void RunMainCommand(TBVMainFrm& frame, TBvWB& sender, const UString& name,
   CommandContext context{frame, sender, args, result};
   for (const CommandRow& row : kCommands)
     if (EqualsAsciiNoCase(row.name, name)) return row.handler(context);
+  RunChromeCommand(frame, sender, name, args, result);
 }
 
 }  // namespace bv::shell

@@ -46,6 +46,9 @@ class TBVMainFrm {
   // Registered browsers by lower-case name; an existing name keeps its browser.
   TBvWB& RegisterBrowser(UStringView name, TBvWB& browser);
   TBvWB* FindBrowser(UStringView name) const;
+  const std::vector<TBvWB*>& Browsers() const { return browsers_; }
+  // The painted caption; nullptr in the hub.
+  TCaption* Caption() { return caption_.get(); }
 
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,

@@ -174,18 +174,29 @@ TEST_F(ChromeGui, CaptionButtonsHoverAndWork) {
   EXPECT_EQ(program.WaitForExit(20s), 0);
 }
 
-TEST_F(ChromeGui, ThemeFromTheIniFileReachesCaptionAndPages) {
-  // A theme "plain" with its own close button and a note; everything else from the default.
-  const fs::path plain = home_ / "Theme/plain";
-  fs::create_directories(plain);
-  fs::create_directories(home_ / "system/data");
-  std::ofstream(home_ / "system/data/brivet.ini") << "THEME=plain\n";
-  std::ofstream(plain / "skin.ini")
-      << "CAPTIONCOLOR=#ff0000\nBUTTONSPACE=3\nBUTTONTOP=5\nNOTE=hi\n";
-  std::ofstream(plain / "note.txt") << "plain note";
-  Shell("convert -size 24x20 xc:'#20a040' " + (plain / "iclose.png").string());
-  fs::copy_file(plain / "iclose.png", home_ / "Theme/default/plainclose.png");
+// A theme "plain" with its own close button, background and a note; the rest from the default.
+class ThemeGui : public ChromeGui {
+ protected:
+  void SetUp() override {
+    ChromeGui::SetUp();
+    const fs::path plain = home_ / "Theme/plain";
+    fs::create_directories(plain);
+    fs::create_directories(home_ / "system/data");
+    std::ofstream(plain / "skin.ini")
+        << "CAPTIONCOLOR=#ff0000\nBUTTONSPACE=3\nBUTTONTOP=5\nBACKGROUND=sky.jpg\n";
+    std::ofstream(plain / "note.txt") << "plain note";
+    Shell("convert -size 24x20 xc:'#20a040' " + (plain / "iclose.png").string());
+    Shell("convert -size 64x30 xc:'#a0c0e0' " + (plain / "sky.jpg").string());
+    fs::copy_file(plain / "iclose.png", home_ / "Theme/default/plainclose.png");
+  }
+  std::string IniText() const {
+    std::ifstream in(home_ / "system/data/brivet.ini");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
 
+TEST_F(ThemeGui, ThemeFromTheIniFileReachesCaptionAndPages) {
+  std::ofstream(home_ / "system/data/brivet.ini") << "THEME=plain\n";
   testing::RunningProgram program(
       Brivet("const note = await (await fetch('bv:/Theme/__SKINNAME__/note.txt')).text();"
              "const bg = await fetch('bv:/__BACKGROUND__');"
@@ -193,8 +204,7 @@ TEST_F(ChromeGui, ThemeFromTheIniFileReachesCaptionAndPages) {
   const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, "[\"plain note\",true," +
-                         std::to_string(fs::file_size(home_ / "Theme/default/background.jpg")) +
-                         "]");
+                         std::to_string(fs::file_size(home_ / "Theme/plain/sky.jpg")) + "]");
 
   const std::string id = WindowId();
   ASSERT_NE(id, "");
@@ -202,6 +212,26 @@ TEST_F(ChromeGui, ThemeFromTheIniFileReachesCaptionAndPages) {
   const fs::path shot = Screenshot("chrome_caption_plain");
   EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 0), {"iclose", "plainclose"}), "plainclose");
   EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 1), {"imax"}), "imax");
+}
+
+TEST_F(ThemeGui, ChangeSkinSwitchesCaptionPageAndIniFile) {
+  testing::RunningProgram program(
+      Brivet("const wait = () => new Promise(function (done) { setTimeout(done, 500); });"
+             "const answers = [external.changeskin(''), external.changeskin('plain')];"
+             "await wait();"
+             "answers.push(getComputedStyle(document.body).backgroundImage);"
+             "answers.push(await (await fetch('bv:/Theme/__SKINNAME__/note.txt')).text());"
+             "return answers;"));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, R"j([null,true,"url(\"bv:/__BACKGROUND__?plain\")","plain note"])j");
+  EXPECT_NE(IniText().find("THEME=plain"), std::string::npos);
+
+  const std::string id = WindowId();
+  ASSERT_NE(id, "");
+  const Geometry g = WindowGeometry(id);
+  const fs::path shot = Screenshot("chrome_changeskin");
+  EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 0), {"iclose", "plainclose"}), "plainclose");
 }
 
 }  // namespace
