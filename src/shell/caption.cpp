@@ -114,6 +114,15 @@ void TCaption::Repaint() {
   if (area_) gtk_widget_queue_draw(area_);
 }
 
+void TCaption::SetFullScreen(bool on) {
+  fullScreen_ = on;
+  if (area_) gtk_widget_set_visible(area_, !on);
+  if (on)
+    gtk_window_fullscreen(GTK_WINDOW(window_));
+  else
+    gtk_window_unfullscreen(GTK_WINDOW(window_));
+}
+
 bool TCaption::Maximized() const {
   GdkWindow* window = gtk_widget_get_window(window_);
   return window && (gdk_window_get_state(window) & GDK_WINDOW_STATE_MAXIMIZED);

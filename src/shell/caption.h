@@ -29,6 +29,9 @@ class TCaption {
   GtkWidget* Wrap(GtkWidget* content);
   // Paints again (after a theme change).
   void Repaint();
+  // Full screen: the window covers the screen without the caption.
+  void SetFullScreen(bool on);
+  bool FullScreen() const { return fullScreen_; }
 
   // The index of kCaptionButtons under the caption point, -1 for none.
   int ButtonAt(int x, int y);
@@ -50,6 +53,7 @@ class TCaption {
   TBvTheme& theme_;
   GdkPixbuf* icon_ = nullptr;
   int hover_ = -1;
+  bool fullScreen_ = false;
   std::optional<std::pair<int, int>> dragFrom_;  // a press on the caption's empty part
 };
 

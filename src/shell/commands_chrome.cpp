@@ -34,10 +34,18 @@ void ChangeSkin(TBVMainFrm& frame, const std::vector<PageValue>& args, PageValue
   result = PageValue::Boolean(true);
 }
 
+// With a false argument only asks; otherwise toggles. Answers whether the window is full screen.
+void FullScreen(TBVMainFrm& frame, const std::vector<PageValue>& args, PageValue& result) {
+  TCaption* caption = frame.Caption();
+  if (!caption) return;
+  if (args.empty() || args[0].AsBoolean()) caption->SetFullScreen(!caption->FullScreen());
+  result = PageValue::Boolean(caption->FullScreen());
+}
+
 }  // namespace
 
 const std::vector<UString>& ChromeCommandNames() {
-  static const std::vector<UString> names = {u"changeskin"};
+  static const std::vector<UString> names = {u"changeskin", u"fullscreen"};
   return names;
 }
 
@@ -45,6 +53,10 @@ bool RunChromeCommand(TBVMainFrm& frame, TBvWB&, const UString& name,
                       const std::vector<PageValue>& args, PageValue& result) {
   if (EqualsAsciiNoCase(name, u"changeskin")) {
     ChangeSkin(frame, args, result);
+    return true;
+  }
+  if (EqualsAsciiNoCase(name, u"fullscreen")) {
+    FullScreen(frame, args, result);
     return true;
   }
   return false;

@@ -1,4 +1,4 @@
-// The window.external names of the window's chrome: themes for now.
+// The window.external names of the window's chrome: themes and full screen.
 #pragma once
 
 #include <vector>

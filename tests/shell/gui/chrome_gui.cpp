@@ -174,6 +174,22 @@ TEST_F(ChromeGui, CaptionButtonsHoverAndWork) {
   EXPECT_EQ(program.WaitForExit(20s), 0);
 }
 
+TEST_F(ChromeGui, FullScreenCoversTheScreenAndComesBack) {
+  testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
+  ASSERT_TRUE(manager.Started());
+  testing::RunningProgram program(
+      Brivet("const wait = () => new Promise(function (done) { setTimeout(done, 1000); });"
+             "const a = [external.fullscreen(false), external.fullscreen()];"
+             "await wait();"
+             "a.push(innerWidth, innerHeight, external.fullscreen(false), external.fullscreen());"
+             "await wait();"
+             "a.push(innerWidth, external.fullscreen(false));"
+             "return a;"));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "[false,true,1024,768,true,false,765,false]");
+}
+
 // A theme "plain" with its own close button, background and a note; the rest from the default.
 class ThemeGui : public ChromeGui {
  protected:
