@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     if (!frame.IsHub()) bv::shell::BringToFront(frame.Window());
     if (hook) std::cout << "started again: " << bv::TextToUtf8(text) << std::endl;
   });
+  frame.OnEndNow = [] { EndProcess(); };
   if (options.evalOnLoad) {
     frame.OnFirstPageShown = [body = *options.evalOnLoad](bv::TBvWB& browser, const bv::UString&) {
       PrintEvalAnswer(browser, body);

@@ -76,6 +76,9 @@ void IsActivePage(CommandContext& c);
 void ActivePageName(CommandContext& c);
 void Layer(CommandContext& c);
 void Window(CommandContext& c);
+// The window's chrome.
+void ChangeSkin(CommandContext& c);
+void FullScreen(CommandContext& c);
 }  // namespace commands
 
 }  // namespace bv::shell

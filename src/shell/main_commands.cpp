@@ -66,8 +66,8 @@ const CommandRow kCommands[] = {
     {u"fileexists", commands::FileExists},
     {u"selectFile", commands::SelectFile},
     {u"selectFiles", commands::SelectFiles},
-    {u"changeskin", nullptr},
-    {u"fullscreen", nullptr},
+    {u"changeskin", commands::ChangeSkin},
+    {u"fullscreen", commands::FullScreen},
     {u"test", commands::Test},
 };
 

@@ -46,7 +46,8 @@ TBVMainFrm::TBVMainFrm(MainFrmOptions options) {
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), TextToUtf8(WindowTitle()).c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), kClientWidth, kClientHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window_), kClientWidth,
+                              kClientHeight + (isHub_ ? 0 : kCaptionHeight));
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](TBVMainFrm* self) {
                              self->window_ = nullptr;
@@ -61,7 +62,11 @@ TBVMainFrm::TBVMainFrm(MainFrmOptions options) {
   } else if (!isHub_) {
     layerWeb_ = std::make_unique<TBvWB>();
     HookBrowser(*layerWeb_);
-    gtk_container_add(GTK_CONTAINER(window_), layerWeb_->Widget());
+    caption_ = std::make_unique<TCaption>(window_, CurrentTheme());
+    caption_->OnEndNow = [this] {
+      if (OnEndNow) OnEndNow();
+    };
+    gtk_container_add(GTK_CONTAINER(window_), caption_->Wrap(layerWeb_->Widget()));
     RegisterBrowser(u"main", *layerWeb_);
     layerWeb_->Navigate(options.firstPage);
   }

@@ -11,6 +11,7 @@
 
 #include "browser/bv_web.h"
 #include "shell/browser_registry.h"
+#include "shell/caption.h"
 #include "shell/layout_panel.h"
 #include "shell/main_page.h"
 #include "shell/popup_window.h"
@@ -92,6 +93,8 @@ class TBVMainFrm {
   // The hub and app processes part (set once at start).
   AppProcesses* Processes() const { return processes_; }
   void SetProcesses(AppProcesses* processes) { processes_ = processes; }
+  // The painted caption; nullptr in the hub.
+  TCaption* Caption() { return caption_.get(); }
 
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,
@@ -100,6 +103,8 @@ class TBVMainFrm {
   // Once, when the layer view (the system view in the hub) has completed its first document.
   std::function<void(TBvWB& browser, const UString& url)> OnFirstPageShown;
   std::function<void()> OnClosed;
+  // The process ends at once, asking no one (a double click on the caption's close button).
+  std::function<void()> OnEndNow;
 
  private:
   void HookBrowser(TBvWB& browser);
@@ -112,6 +117,7 @@ class TBVMainFrm {
   std::unique_ptr<TBvWB> systemWeb_;
   TBrowserRegistry browsers_;
   std::unique_ptr<ScriptReports> reports_;
+  std::unique_ptr<TCaption> caption_;  // apps only
   bool firstPageShown_ = false;
   std::unique_ptr<TBvLayoutPanel> rootPanel_;  // the client area of a window built from a layout
   std::unique_ptr<TbvMainPage> mainPage_;

@@ -1,0 +1,50 @@
+#include "base/ascii_text.h"
+#include "browser/bv_web.h"
+#include "shell/command_context.h"
+#include "shell/main_frm.h"
+#include "shell/theme.h"
+
+namespace bv::shell {
+
+namespace {
+
+// Local pages take the new background at once; one without a body yet shows it when loaded again.
+void ShowThemeBackground(TBvWB& browser, const UString& themeName) {
+  browser.RunJavaScript(
+      u"if (!document.body) { location.reload(); return false; }"
+      u"document.body.style.backgroundImage = 'url(\"bv:/__BACKGROUND__?" +
+          themeName + u"\")'; return true;",
+      nullptr);
+}
+
+}  // namespace
+
+namespace commands {
+
+void ChangeSkin(CommandContext& c) {
+  const UString name = c.Text(0);
+  if (name.empty()) return;
+  TBvTheme& theme = CurrentTheme();
+  theme.LoadTheme(name);
+  if (TCaption* caption = c.frame.Caption()) caption->Repaint();
+  for (TBvWB* browser : c.frame.Browsers().Browsers()) {
+    const UString url = browser->Url();
+    if (browser->Name() == u"systemweb" || url.find(u"http://") != UString::npos ||
+        url.find(u"https://") != UString::npos)
+      continue;
+    ShowThemeBackground(*browser, AsciiLower(theme.Name()));
+  }
+  c.result = PageValue::Boolean(true);
+}
+
+// With a false argument only asks; otherwise toggles. Answers whether the window is full screen.
+void FullScreen(CommandContext& c) {
+  TCaption* caption = c.frame.Caption();
+  if (!caption) return;
+  if (!c.Has(0) || c.args[0].AsBoolean()) caption->SetFullScreen(!caption->FullScreen());
+  c.result = PageValue::Boolean(caption->FullScreen());
+}
+
+}  // namespace commands
+
+}  // namespace bv::shell
