@@ -258,7 +258,11 @@ TEST_F(HubGui, PagesOpenAppsThroughTheHubAndCloseThemAll) {
   const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
   ASSERT_TRUE(adopted);
   hubPid_ = std::stoi(*adopted);
-  testing::RunningProgram other(App("other"));
+  // Its page would keep the window, but closing every app is not the page's to refuse.
+  testing::RunningProgram other(ScriptedApp("other", R"(
+    window.keep = function () { return false; };
+    external.autocallBack('onClose', 'keep');
+    return 'up';)"));
   ASSERT_EQ(other.WaitForLine("hub: adopted by ", kStartTimeout), *adopted);
   ASSERT_TRUE(WaitForVisible(2));
 
