@@ -278,6 +278,25 @@ TEST_F(HubGui, PagesOpenAppsThroughTheHubAndCloseThemAll) {
   EXPECT_TRUE(WaitForEnd(hubPid_)) << "the hub still runs";
 }
 
+TEST_F(HubGui, QuitEndsTheCallingAppWhateverItsPageSaysAndEveryOther) {
+  testing::RunningProgram novel(ScriptedApp("novel", R"(
+    window.keep = function () { return false; };
+    external.autocallBack('onClose', 'keep');
+    await go('quit');
+    external.app('quit');
+    return 'quitting';)"));
+  const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
+  ASSERT_TRUE(adopted);
+  hubPid_ = std::stoi(*adopted);
+  testing::RunningProgram other(App("other"));
+  ASSERT_EQ(other.WaitForLine("hub: adopted by ", kStartTimeout), *adopted);
+
+  Go("quit");
+  EXPECT_EQ(novel.WaitForExit(20s), 0);
+  EXPECT_EQ(other.WaitForExit(20s), 0);
+  EXPECT_TRUE(WaitForEnd(hubPid_)) << "the hub still runs";
+}
+
 TEST_F(HubGui, AnAppNoticesAKilledHubAndStartsANewOneToOpenAnother) {
   testing::RunningProgram novel(ScriptedApp("novel", R"(
     await go('open');
