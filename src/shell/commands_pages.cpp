@@ -6,7 +6,9 @@
 
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "browser/external_bridge.h"
 #include "shell/command_context.h"
+#include "shell/late_call.h"
 #include "shell/main_frm.h"
 #include "shell/popup_window.h"
 
@@ -217,8 +219,15 @@ static void CallWeb(CommandContext& c) {
     } else {
       popup->Show();
     }
+    gtk_window_set_decorated(GTK_WINDOW(popup->Window()), FALSE);
     if (!c.Text(5).empty()) popup->Browser().Navigate(c.Text(5));
     c.result = PageValue::Integer(TBrowserRegistry::IdentityOf(popup->Browser()));
+  } else if (sub == u"showmodal") {
+    // The page that asked waits in its call until the modal showing ends; nothing else does.
+    LateAnswer answer = TakeBridgeAnswer();
+    popup->ShowModal(c.Text(3), c.Text(4), [answer](int result) {
+      if (answer) answer(PageValue::Integer(result));
+    });
   } else if (sub == u"top") {
     popup->BringToTop();
   } else if (sub == u"hide") {
@@ -229,6 +238,9 @@ static void CallWeb(CommandContext& c) {
     popup->SetSize(NumberArg(c, 3).value_or(0), NumberArg(c, 4).value_or(0));
   } else if (sub == u"free") {
     c.frame.FreePopup(*popup);
+  } else {
+    const bool direct = !c.Has(3) || c.args[3].IsUndefined() || c.args[3].AsBoolean();
+    AnswerWithCallText(c, popup->Browser(), direct, sub, false);
   }
 }
 

@@ -57,7 +57,7 @@ class LayersGui : public ::testing::Test {
     fs::create_directories(home_ / "app/demo/view");
     for (const char* file : {"main.cfg", "broken.cfg"})
       fs::copy_file(data / file, home_ / "app/demo/layout" / file);
-    for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm"})
+    for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm", "modal.htm"})
       fs::copy_file(data / file, home_ / "app/demo/view" / file);
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -156,6 +156,34 @@ TEST_F(LayersGui, PopupWindows) {
   EXPECT_EQ(y + height, 768) << geometry;
   EXPECT_EQ(width, 403);
   Screenshot("layers_popup");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, ModalPopupsAndCallsIntoPopups) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return modal()"}));
+  ASSERT_TRUE(program.Started());
+  // The page waits in its call while the modal popup shows.
+  std::string shown;
+  for (int i = 0; i < 600 && shown.empty(); ++i) {
+    shown = Capture("xdotool search --onlyvisible --name '^Modal Caption$' 2>/dev/null");
+    usleep(100'000);
+  }
+  EXPECT_NE(shown, "");
+  usleep(2'500'000);  // its page hides it 4 s after loading
+  Screenshot("layers_modal");
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  EXPECT_EQ(Item(probe, u"hidden"), u"7");
+  EXPECT_EQ(Item(probe, u"waited"), u"true");
+  EXPECT_EQ(Item(probe, u"closed"), u"1");
+  // A popup runs in a process of its own: its answer comes back. A page of the asking page's
+  // own process cannot answer while it waits.
+  EXPECT_EQ(Item(probe, u"direct"), u"2+x");
+  EXPECT_EQ(Item(probe, u"script"), u"undefined");
+  EXPECT_EQ(Item(probe, u"afterLoad"), u"3+4");
+  EXPECT_EQ(Item(probe, u"sameProcess"), u"undefined");
   EXPECT_EQ(program.Stop(), 0);
 }
 
