@@ -187,6 +187,21 @@ TEST_F(LayersGui, ModalPopupsAndCallsIntoPopups) {
   EXPECT_EQ(program.Stop(), 0);
 }
 
+TEST_F(LayersGui, NavigationCallbacks) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await events()"}));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  // The veto of "bar" keeps the page where it was.
+  EXPECT_EQ(Item(probe, u"url"), u"second.htm");
+  // A refresh let go loads again; a vetoed load ends at once (its progress says so).
+  EXPECT_EQ(Item(probe, u"seen"),
+            u"nav two second.htm|progress two 100|doc two second.htm Second Page|refresh two 0|"
+            u"progress two 100|doc two second.htm Second Page|nav two bar.htm|progress two 100");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
 TEST_F(LayersGui, AFailedLoadShowsARetryLink) {
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.htm";
   std::ofstream(Layout("bad.cfg"))
