@@ -8,8 +8,10 @@
 #include "browser/bv_web.h"
 #include "browser/external_bridge.h"
 #include "shell/command_context.h"
+#include "shell/favourites.h"
 #include "shell/late_call.h"
 #include "shell/main_frm.h"
+#include "shell/page_tools.h"
 #include "shell/popup_window.h"
 
 namespace bv::shell {
@@ -270,6 +272,44 @@ static bool CallBrowser(CommandContext& c, TBvWB& target) {
                                ? u"window.scrollTo(0, 0);"
                                : u"window.scrollTo(0, document.body.scrollHeight);",
                            nullptr);
+  } else if (sub == u"scrolltoid") {
+    browser->RunJavaScript(u"var e = document.getElementById(" +
+                               Utf8ToText(PageValue::Text(c.Text(2)).ToJson()) +
+                               u"); if (e) e.scrollIntoView();",
+                           nullptr);
+  } else if (sub == u"scrolltoposition") {
+    browser->RunJavaScript(u"window.scrollTo(" +
+                               Utf8ToText(std::to_string(NumberArg(c, 2).value_or(0))) + u", " +
+                               Utf8ToText(std::to_string(NumberArg(c, 3).value_or(0))) + u");",
+                           nullptr);
+  } else if (sub == u"source" || sub == u"cookie") {
+    // The page waits for the text in its call; a page of its own web process cannot give it then.
+    LateAnswer answer =
+        sub == u"source" && browser->SharesProcessWith(c.sender) ? nullptr : TakeBridgeAnswer();
+    if (!answer) {
+      c.result = PageValue::Text(UString());
+      return true;
+    }
+    auto give = [answer](const UString& text) { answer(PageValue::Text(text)); };
+    if (sub == u"source")
+      ReadPageSource(*browser, give);
+    else
+      ReadPageCookies(*browser, give);
+  } else if (sub == u"charset") {
+    c.result = PageValue::Text(PageCharset(*browser));
+  } else if (sub == u"viewsource") {
+    ShowPageSource(*browser, c.frame.Window());
+  } else if (sub == u"properties") {
+    ShowPageProperties(*browser, c.frame.Window());
+  } else if (sub == u"print" || sub == u"printpreview" || sub == u"printsetup") {
+    PrintPage(*browser, c.frame.Window(),
+              sub == u"print"          ? PrintStep::kPrint
+              : sub == u"printpreview" ? PrintStep::kPreview
+                                       : PrintStep::kSetup);
+  } else if (sub == u"addtofav") {
+    const UString title = c.Has(2) ? c.Text(2) : PageTitle(*browser);
+    const UString url = c.Has(3) ? c.Text(3) : browser->Url();
+    AddFavourite(FavouritesFile(), {title, url});
   } else {
     return false;
   }
@@ -279,6 +319,10 @@ static bool CallBrowser(CommandContext& c, TBvWB& target) {
 // call(target, sub-command or call text, ...): the target's page becomes the active page first.
 void Call(CommandContext& c) {
   if (AsciiLower(c.Text(0)) == u"web") return CallWeb(c);
+  if (AsciiLower(c.Text(0)) == u"mouseover") {
+    c.result = PageValue::Boolean(MouseIsOver(c.frame, c.Text(1)));
+    return;
+  }
   TBvWB* browser = c.frame.FindBrowser(c.Text(0));
   if (!browser) return;
   c.frame.ActivatePage(browser->Name());

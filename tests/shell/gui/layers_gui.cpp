@@ -202,6 +202,39 @@ TEST_F(LayersGui, NavigationCallbacks) {
   EXPECT_EQ(program.Stop(), 0);
 }
 
+TEST_F(LayersGui, BrowserSubCommands) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await tools()"}));
+  // Over the right column of the centred 700x500 window, while the page waits for its popup.
+  for (int i = 0; i < 200; ++i) {
+    if (!Capture("xdotool search --onlyvisible --name '^Layers Probe$' 2>/dev/null").empty()) break;
+    usleep(100'000);
+  }
+  std::system("xdotool mousemove 800 400");
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  // Without a character set in the response: the view's encoding.
+  EXPECT_EQ(Item(probe, u"charset"), u"iso-8859-1");
+  EXPECT_EQ(Item(probe, u"popupCharset"), u"utf-8");
+  EXPECT_EQ(Item(probe, u"source"), u"true");
+  EXPECT_EQ(Item(probe, u"sameSource"), u"");  // its process waits for the answer
+  EXPECT_EQ(Item(probe, u"scrolled"), u"300");
+  EXPECT_EQ(Item(probe, u"scrolledToId"), u"true");
+  EXPECT_EQ(Item(probe, u"mouse"), u"[true,true,false]");
+  std::ifstream favourites(home_ / "system/data/favorites.txt");
+  const std::string kept((std::istreambuf_iterator<char>(favourites)), {});
+  EXPECT_EQ(kept, "Second Page\tbv:/app/demo/view/second.htm\nMine\tbv:/x.htm\n");
+  std::string source;
+  for (int i = 0; i < 50 && source.empty(); ++i) {
+    source = Capture("xdotool search --onlyvisible --name '^Source - ' 2>/dev/null");
+    usleep(100'000);
+  }
+  EXPECT_NE(source, "");
+  Screenshot("layers_source");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
 TEST_F(LayersGui, AFailedLoadShowsARetryLink) {
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.htm";
   std::ofstream(Layout("bad.cfg"))
