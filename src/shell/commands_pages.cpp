@@ -70,9 +70,11 @@ void Go(CommandContext& c) {
   UString url = c.Text(0);
   if (url.empty()) return browser->Navigate(u"about:blank");
   if (url.find(u':') == UString::npos) url = u"bv:" + url;
-  // The calling page waits in its call while we run: a load it asked for can finish only after
-  // the answer, so "go" answers at once instead of waiting for it.
+  // The calling page waits in its call while we run: a load of its own web process can finish
+  // only after the answer, so "go" does not wait for the load itself. A call text after the load
+  // answers later when it can (a popup's page), else runs once the page has loaded.
   if (AsciiLower(url) != BareAddress(browser->Url())) browser->Navigate(url);
+  if (c.Has(2)) AnswerWithCallText(c, *browser, true, c.Text(2), true);
 }
 
 void GetPages(CommandContext& c) {

@@ -222,6 +222,7 @@ TEST_F(LayersGui, BrowserSubCommands) {
   EXPECT_EQ(Item(probe, u"scrolled"), u"300");
   EXPECT_EQ(Item(probe, u"scrolledToId"), u"true");
   EXPECT_EQ(Item(probe, u"mouse"), u"[true,true,false]");
+  EXPECT_EQ(Item(probe, u"goCall"), u"second 56");
   std::ifstream favourites(home_ / "system/data/favorites.txt");
   const std::string kept((std::istreambuf_iterator<char>(favourites)), {});
   EXPECT_EQ(kept, "Second Page\tbv:/app/demo/view/second.htm\nMine\tbv:/x.htm\n");
