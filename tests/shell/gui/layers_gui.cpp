@@ -236,6 +236,49 @@ TEST_F(LayersGui, BrowserSubCommands) {
   EXPECT_EQ(program.Stop(), 0);
 }
 
+TEST_F(LayersGui, PageMessageBoxes) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await boxes()"}));
+  // The window's own windows first; a box is the visible window that comes after them.
+  std::string before;
+  for (int i = 0; i < 300 && before.empty(); ++i) {
+    if (!Capture("xdotool search --onlyvisible --name '^Layers Probe$' 2>/dev/null").empty())
+      before = Capture("xdotool search --onlyvisible --name '' 2>/dev/null");
+    usleep(100'000);
+  }
+  // Each box is answered with its left-most button: OK, then Yes (No is on its right).
+  for (const char* shot : {"layers_alert", "layers_confirm"}) {
+    std::string box;
+    for (int i = 0; i < 300 && box.empty(); ++i) {
+      for (std::string id;
+           const char c : Capture("xdotool search --onlyvisible --name '' 2>/dev/null")) {
+        if (c != '\n') {
+          id += c;
+          continue;
+        }
+        // GTK's own helper windows are tiny; the box is not.
+        if (before.find(id + "\n") == std::string::npos &&
+            Capture("xdotool getwindowgeometry " + id).find("Geometry: 1x1") == std::string::npos)
+          box = id;
+        id.clear();
+      }
+      usleep(100'000);
+    }
+    ASSERT_NE(box, "") << shot;
+    usleep(300'000);
+    Screenshot(shot);
+    std::system(("eval $(xdotool getwindowgeometry --shell " + box +
+                 "); xdotool mousemove $((X + 30)) $((Y + HEIGHT - 20)) click 1")
+                    .c_str());
+    before += box + "\n";
+    usleep(500'000);
+  }
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 30s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "true");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
 TEST_F(LayersGui, AFailedLoadShowsARetryLink) {
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.htm";
   std::ofstream(Layout("bad.cfg"))
