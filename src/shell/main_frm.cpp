@@ -214,6 +214,7 @@ void TBVMainFrm::HookBrowser(TBvWB& browser) {
 
 void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {
   if (TakeFailedLoad(browser)) return;
+  ReportDocumentComplete(*this, browser, url);
   // With layers, the first tab page or else the first layer's page; the hub has only its
   // system view.
   TBvWB* first = layerWeb_.get();

@@ -76,6 +76,8 @@ class TBVMainFrm {
                        TBvWB* opener = nullptr);
   void ActivatePage(UStringView name);
   UString ClosePages(UStringView names);
+  // The layer showing the browser; nullptr for any other browser.
+  TBvLayoutPanel* LayerOf(const TBvWB& browser);
   // Frees whatever holds the browser: its tab page, layer or popup.
   void FreeContainerOf(TBvWB& browser);
   void SetWindowTitle(const UString& title);
@@ -119,6 +121,9 @@ class TBVMainFrm {
   void TopDocumentComplete(TBvWB& browser, const UString& url);
   void ApplyWindowShape(const LayerAttributes& layer);
   TBvWB* RelatedView() const;
+  // Visits every layer with its parent until `visit` answers true.
+  void ForEachLayer(
+      const std::function<bool(TBvLayoutPanel& parent, TBvLayoutPanel& child)>& visit);
 
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TBvWB> layerWeb_;
