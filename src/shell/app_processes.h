@@ -47,6 +47,8 @@ class AppProcesses {
   void CloseAll();
   // One message on every block this process has open (the page commands' "close", "min", ...).
   void SendAll(UStringView command, UStringView text) { blocks_.SendAll(command, text); }
+  // A theme this app switched to, for the hub to pass to every app (this one skips it).
+  void RelaySkinChange(UStringView name);
 
   // Changes of the link to the hub ("adopted by <pid>", "lost the hub"), for tracing.
   std::function<void(const std::string& event)> OnTrace;
