@@ -15,6 +15,7 @@
 #include "shell/app_processes.h"
 #include "shell/bring_to_front.h"
 #include "shell/gtk_dialogs.h"
+#include "shell/hub_tray.h"
 #include "shell/main_frm.h"
 #include "shell/run_once.h"
 #include "shell/system_layer_queue.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   if (!processes.Start()) std::_Exit(1);
   frame.SetProcesses(&processes);
   processes.StartHousekeeping();
+  if (frame.IsHub()) static bv::shell::HubTray tray(frame, processes, appWindow.runInSystemLayer);
   if (!processes.StartScript().empty()) appWindow.runInSystemLayer(processes.StartScript());
 
   frame.Show();

@@ -47,6 +47,9 @@ class AppProcesses {
   void CloseAll();
   // One message on every block this process has open (the page commands' "close", "min", ...).
   void SendAll(UStringView command, UStringView text) { blocks_.SendAll(command, text); }
+  void Send(UStringView block, UStringView command, UStringView text) {
+    blocks_.Send(block, command, text);
+  }
   // A theme this app switched to, for the hub to pass to every app (this one skips it).
   void RelaySkinChange(UStringView name);
 

@@ -79,6 +79,12 @@ void Window(CommandContext& c);
 // The window's chrome.
 void ChangeSkin(CommandContext& c);
 void FullScreen(CommandContext& c);
+// Tray entries, the page menu and hot keys.
+void Menu(CommandContext& c);
+void AddTrayMenu(CommandContext& c);
+void DelTrayMenu(CommandContext& c);
+void TrayMenu(CommandContext& c);
+void RegisterHotKey(CommandContext& c);
 }  // namespace commands
 
 }  // namespace bv::shell

@@ -62,7 +62,7 @@ std::optional<unsigned> ShortCutKey(UStringView keyText) {
   return std::nullopt;
 }
 
-const TBvHotkey* MatchHotKey(const HotKeys& keys, const KeyPress& press) {
+const TBvHotkey* MatchHotKey(const HotKeys& keys, const HotKeyPress& press) {
   const unsigned pressed = NormalKey(press.keyval);
   for (const auto& [text, key] : keys) {
     if (pressed == GDK_KEY_F11 && text == u"F11") return &key;

@@ -7,15 +7,11 @@
 
 #include "base/ustring.h"
 
-namespace bv {
-class TBvWB;
-}
-
 namespace bv::shell {
 
 struct TBvHotkey {
   UString keyText;
-  TBvWB* browser = nullptr;
+  int browser = 0;  // identity number of the page that registered it
   UString function;
 };
 
@@ -26,7 +22,7 @@ using HotKeys = std::map<UString, TBvHotkey>;  // by key text as given
 // case. nullopt when the key is not known.
 std::optional<unsigned> ShortCutKey(UStringView keyText);
 
-struct KeyPress {
+struct HotKeyPress {
   unsigned keyval = 0;  // GDK key value
   bool ctrl = false, alt = false, shift = false;
 };
@@ -34,6 +30,6 @@ struct KeyPress {
 // The hot key a press calls, nullptr for none. F11 calls an entry "F11" first; an entry whose
 // text names CTRL, ALT or SHIFT (in upper case, as written) needs that key held; modifiers held
 // but not named do not matter.
-const TBvHotkey* MatchHotKey(const HotKeys& keys, const KeyPress& press);
+const TBvHotkey* MatchHotKey(const HotKeys& keys, const HotKeyPress& press);
 
 }  // namespace bv::shell

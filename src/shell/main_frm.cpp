@@ -135,6 +135,7 @@ void TBVMainFrm::HookBrowser(TBvWB& browser) {
       return doubleClick ? nullptr : GTK_WINDOW(popup->Window());
     return window_ && !isHub_ ? GTK_WINDOW(window_) : nullptr;
   });
+  HookHotKeysAndDrops(*this, browser);
 }
 
 void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/bv_web.h"
 #include "shell/caption.h"
 #include "shell/main_frm.h"
 #include "shell/page_callbacks.h"
+#include "shell/tray_and_keys.h"
 
 namespace bv::shell {
 
@@ -117,6 +119,71 @@ void HookHtmlWindowDrag(TBvWB& browser, std::function<GtkWindow*(bool doubleClic
   g_signal_connect(widget, "button-press-event", G_CALLBACK(OnPress), state);
   g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), state);
   g_signal_connect(widget, "button-release-event", G_CALLBACK(OnRelease), state);
+}
+
+namespace {
+
+struct KeysAndDrops {
+  TBVMainFrm* frame;
+  TBvWB* browser;
+};
+
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, KeysAndDrops* hook) {
+  const HotKeys& keys = hook->frame->TrayKeys().hotKeys;
+  if (keys.empty()) return FALSE;
+  const HotKeyPress press{event->keyval, (event->state & GDK_CONTROL_MASK) != 0,
+                          (event->state & GDK_MOD1_MASK) != 0,
+                          (event->state & GDK_SHIFT_MASK) != 0};
+  const TBvHotkey* key = MatchHotKey(keys, press);
+  if (!key) return FALSE;
+  TBvWB* browser = hook->frame->FindBrowser(Utf8ToText(std::to_string(key->browser)));
+  if (!browser) return FALSE;
+  browser->CallPageFunction(key->function, {key->keyText}, nullptr);
+  return TRUE;
+}
+
+// One file after the other: the next only once the page has answered for this one.
+void OfferDroppedFile(TBVMainFrm& frame, std::shared_ptr<std::vector<UString>> files,
+                      size_t index) {
+  if (index >= files->size()) return;
+  CallEventHandler(frame, u"onDropFile", {(*files)[index], Utf8ToText(std::to_string(index))},
+                   [&frame, files, index](const PageValue& answer) {
+                     if (answer.AsBoolean()) return;
+                     OfferDroppedFile(frame, files, index + 1);
+                   });
+}
+
+void OnDropReceived(GtkWidget* widget, GdkDragContext*, int, int, GtkSelectionData* data, guint,
+                    guint, KeysAndDrops* hook) {
+  // Ours alone: the view would open the file as a page.
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  auto files = std::make_shared<std::vector<UString>>();
+  if (gchar** uris = gtk_selection_data_get_uris(data)) {
+    for (gchar** uri = uris; *uri; ++uri)
+      if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+        files->push_back(Utf8ToText(path));
+        g_free(path);
+      }
+    g_strfreev(uris);
+  }
+  OfferDroppedFile(*hook->frame, files, 0);
+}
+
+}  // namespace
+
+void HookHotKeysAndDrops(TBVMainFrm& frame, TBvWB& browser) {
+  auto* hook = new KeysAndDrops{&frame, &browser};
+  GtkWidget* widget = browser.Widget();
+  g_object_set_data_full(
+      G_OBJECT(widget), "bv-keys-drops", hook,
+      +[](void* data) { delete static_cast<KeysAndDrops*>(data); });
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(OnKeyPress), hook);
+  if (frame.IsHub() || frame.PopupOf(browser)) return;
+  static GtkTargetEntry uris{const_cast<char*>("text/uri-list"), 0, 0};
+  gtk_drag_dest_set(
+      widget, GTK_DEST_DEFAULT_ALL, &uris, 1,
+      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+  g_signal_connect(widget, "drag-data-received", G_CALLBACK(OnDropReceived), hook);
 }
 
 void HookCaptionPageButtons(TBVMainFrm& frame, TCaption& caption) {

@@ -22,6 +22,10 @@ class TCaption;
 // maximises (nullptr: none).
 void HookHtmlWindowDrag(TBvWB& browser, std::function<GtkWindow*(bool doubleClick)> target);
 
+// Key presses in `browser` go to the page hot keys first; files dropped on it (an app's views,
+// not popups) go to "onDropFile" one by one until a handler answers true.
+void HookHotKeysAndDrops(TBVMainFrm& frame, TBvWB& browser);
+
 // The caption's iskin, ireport and ilogin buttons call onSystemBtn3, 4 and 5.
 void HookCaptionPageButtons(TBVMainFrm& frame, TCaption& caption);
 

@@ -74,10 +74,10 @@ TEST(TrayMenu, ClickKinds) {
 
 TEST(HotKeys, ModifierWordsAndKeys) {
   HotKeys keys;
-  keys[u"CTRL+S"] = {u"CTRL+S", nullptr, u"save"};
-  keys[u"Ctrl+Q"] = {u"Ctrl+Q", nullptr, u"quit"};
-  keys[u"F11"] = {u"F11", nullptr, u"full"};
-  keys[u"ALT+SHIFT+F2"] = {u"ALT+SHIFT+F2", nullptr, u"two"};
+  keys[u"CTRL+S"] = {u"CTRL+S", 0, u"save"};
+  keys[u"Ctrl+Q"] = {u"Ctrl+Q", 0, u"quit"};
+  keys[u"F11"] = {u"F11", 0, u"full"};
+  keys[u"ALT+SHIFT+F2"] = {u"ALT+SHIFT+F2", 0, u"two"};
   const auto called = [&](unsigned keyval, bool ctrl, bool alt, bool shift) -> UString {
     const TBvHotkey* key = MatchHotKey(keys, {keyval, ctrl, alt, shift});
     return key ? key->function : u"";
