@@ -16,6 +16,7 @@
 #include "shell/app_processes.h"
 #include "shell/bring_to_front.h"
 #include "shell/gtk_dialogs.h"
+#include "shell/hub_tray.h"
 #include "shell/main_frm.h"
 #include "shell/run_once.h"
 #include "shell/soft_errors.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   frame.Show();
   shown = true;
   processes.StartHousekeeping();
+  if (frame.IsHub()) static bv::shell::HubTray tray(frame, processes, appWindow.runInSystemLayer);
   if (!processes.StartScript().empty()) appWindow.runInSystemLayer(processes.StartScript());
 
   gtk_main();

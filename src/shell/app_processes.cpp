@@ -262,6 +262,12 @@ void AppProcesses::OnShareMessage(ipc::TGlobalShareMemory& block,
   }
 }
 
+void AppProcesses::RelaySkinChange(UStringView name) {
+  if (role_.isHub) return;
+  lastSkin_ = UString(name);
+  blocks_.Send(kHubBlock, u"CHANGESKIN", name);
+}
+
 void AppProcesses::OpenApp(UStringView rawName, UStringView layout, UStringView rawData) {
   const UString name = AppBlockName(rawName);
   UString data(rawData);

@@ -53,6 +53,11 @@ class AppProcesses {
   void RunInSystemLayer(const UString& javaScript);
   // The process is ending: no more housekeeping, and every block is closed.
   void Stop();
+  void Send(UStringView block, UStringView command, UStringView text) {
+    blocks_.Send(block, command, text);
+  }
+  // A theme this app switched to, for the hub to pass to every app (this one skips it).
+  void RelaySkinChange(UStringView name);
 
   // Changes of the link to the hub ("adopted by <pid>", "lost the hub"), for tracing.
   std::function<void(const std::string& event)> OnTrace;

@@ -81,6 +81,12 @@ void ChangeSkin(CommandContext& c);
 void FullScreen(CommandContext& c);
 // Other apps and the hub.
 void App(CommandContext& c);
+// Tray entries, the page menu and hot keys.
+void Menu(CommandContext& c);
+void AddTrayMenu(CommandContext& c);
+void DelTrayMenu(CommandContext& c);
+void TrayMenu(CommandContext& c);
+void RegisterHotKey(CommandContext& c);
 }  // namespace commands
 
 }  // namespace bv::shell

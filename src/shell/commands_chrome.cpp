@@ -1,7 +1,9 @@
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "shell/app_processes.h"
 #include "shell/command_context.h"
 #include "shell/main_frm.h"
+#include "shell/page_callbacks.h"
 #include "shell/theme.h"
 
 namespace bv::shell {
@@ -21,12 +23,15 @@ void ShowThemeBackground(TBvWB& browser, const UString& themeName) {
 
 namespace commands {
 
+// changeskin(name): the relayed call carries a second argument, so that it goes no further.
 void ChangeSkin(CommandContext& c) {
   const UString name = c.Text(0);
   if (name.empty()) return;
+  c.result = PageValue::Boolean(false);
   TBvTheme& theme = CurrentTheme();
   theme.LoadTheme(name);
   if (TCaption* caption = c.frame.Caption()) caption->Repaint();
+  CallEventHandler(c.frame, u"onDoSkinChange", {name});
   for (TBvWB* browser : c.frame.Browsers().Browsers()) {
     const UString url = browser->Url();
     if (browser->Name() == u"systemweb" || url.find(u"http://") != UString::npos ||
@@ -34,6 +39,9 @@ void ChangeSkin(CommandContext& c) {
       continue;
     ShowThemeBackground(*browser, AsciiLower(theme.Name()));
   }
+  // A missing theme fell back to the default one: the other apps keep theirs.
+  if (c.argc() == 1 && EqualsAsciiNoCase(theme.Name(), name))
+    if (AppProcesses* processes = c.frame.Processes()) processes->RelaySkinChange(name);
   c.result = PageValue::Boolean(true);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/page_files.h"
 #include "shell/script_reports.h"
 #include "shell/soft_errors.h"
+#include "shell/window_chrome_hooks.h"
 #include "text/program_version.h"
 
 namespace bv::shell {
@@ -81,6 +82,7 @@ void TBVMainFrm::BuildLayers() {
     caption_->OnEndNow = [this] {
       if (OnEndNow) OnEndNow();
     };
+    HookCaptionPageButtons(*this, *caption_);
     gtk_container_add(GTK_CONTAINER(window_), caption_->Wrap(layerWeb_->Widget()));
     RegisterBrowser(u"main", *layerWeb_);
     layerWeb_->Navigate(options.firstPage);
@@ -210,6 +212,13 @@ void TBVMainFrm::HookBrowser(TBvWB& browser) {
     TopDocumentComplete(sender, url);
   };
   HookPageEvents(*this, browser);
+  // A popup's page moves the popup; only the main window maximises on a double click.
+  HookHtmlWindowDrag(browser, [this, &browser](bool doubleClick) -> GtkWindow* {
+    if (TExtWB* popup = PopupOf(browser))
+      return doubleClick ? nullptr : GTK_WINDOW(popup->Window());
+    return window_ && !isHub_ ? GTK_WINDOW(window_) : nullptr;
+  });
+  HookHotKeysAndDrops(*this, browser);
 }
 
 void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {

@@ -16,6 +16,7 @@
 #include "shell/main_page.h"
 #include "shell/popup_window.h"
 #include "shell/process_role.h"
+#include "shell/tray_and_keys.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -101,6 +102,8 @@ class TBVMainFrm {
   void SetProcesses(AppProcesses* processes) { processes_ = processes; }
   // The painted caption; nullptr in the hub.
   TCaption* Caption() { return caption_.get(); }
+  // Tray entries, page hot keys and the page menu.
+  TrayAndKeys& TrayKeys() { return trayKeys_; }
 
   // The owner's handler of every window.external name beyond the control's own.
   void WBCallMethod(TBvWB& sender, const UString& name, const std::vector<PageValue>& args,
@@ -131,6 +134,7 @@ class TBVMainFrm {
   TBrowserRegistry browsers_;
   std::unique_ptr<ScriptReports> reports_;
   std::unique_ptr<TCaption> caption_;  // apps only
+  TrayAndKeys trayKeys_;
   bool firstPageShown_ = false;
   std::unique_ptr<TBvLayoutPanel> rootPanel_;  // the client area of a window built from a layout
   std::unique_ptr<TbvMainPage> mainPage_;

@@ -3,6 +3,8 @@
 // clicks, and the theme that bv: pages see.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +58,53 @@ class ChromeGui : public ::testing::Test {
     // shows its hover picture.
     Shell("xdotool mousemove 0 0");
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    EndLeftovers();
+    fs::remove_all(root_);
+  }
 
-  std::vector<std::string> Brivet(const std::string& eval) const {
-    return {BV_BRIVET_PATH, "--home", home_.string(), "--eval-on-load", eval};
+  std::vector<std::string> Brivet(const std::string& eval,
+                                  const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> args{BV_BRIVET_PATH, "--home", home_.string(), "--eval-on-load", eval};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  // The hubs the apps started (nobody ends them otherwise).
+  void EndLeftovers() const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "cmdline");
+      const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+      if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home_.string()) != std::string::npos)
+        kill(std::stoi(name), SIGKILL);
+    }
+  }
+
+  std::string FileText(const std::string& name) const {
+    std::ifstream in(home_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Waits until the installation's file `name` holds `text`; answers what it holds then.
+  std::string WaitForFileText(const std::string& name, const std::string& text) const {
+    for (auto until = std::chrono::steady_clock::now() + 15s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
+      if (FileText(name) == text) break;
+    return FileText(name);
+  }
+
+  // Presses at (x, y), moves by (dx, dy) in two steps and lets go.
+  static void DragBy(int x, int y, int dx, int dy) {
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    std::this_thread::sleep_for(300ms);
+    Shell("xdotool mousemove " + std::to_string(x + dx / 4) + " " + std::to_string(y + dy / 4));
+    std::this_thread::sleep_for(200ms);
+    Shell("xdotool mousemove " + std::to_string(x + dx) + " " + std::to_string(y + dy));
+    std::this_thread::sleep_for(300ms);
+    Shell("xdotool mouseup 1");
+    std::this_thread::sleep_for(500ms);
   }
 
   std::string WindowId() {
@@ -251,6 +296,149 @@ TEST_F(ThemeGui, ChangeSkinSwitchesCaptionPageAndIniFile) {
   const Geometry g = WindowGeometry(id);
   const fs::path shot = Screenshot("chrome_changeskin");
   EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 0), {"iclose", "plainclose"}), "plainclose");
+}
+
+// A page whose bar moves the window (with a field inside that never does) and whose corner
+// resizes it.
+constexpr char kDragPage[] = R"(<html><body style="margin:0">
+<div move="1" style="position:absolute;left:0;top:0;width:400px;height:60px;background:#8ac">
+  <input style="position:absolute;left:10px;top:10px;width:80px;height:30px"></div>
+<div move="2" style="position:absolute;right:0;bottom:0;width:40px;height:40px;background:#c84;
+  cursor:se-resize"></div>
+<div move="1" style="position:absolute;left:0;top:100px;width:400px;height:60px;background:#ccc">
+  <div move="0" style="width:200px;height:60px">move=0 inside move=1</div></div>
+</body></html>)";
+
+TEST_F(ChromeGui, MoveAttributesDragResizeAndMaximizeTheWindow) {
+  testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
+  ASSERT_TRUE(manager.Started());
+  std::ofstream(home_ / "drag.htm") << kDragPage;
+  testing::RunningProgram program(Brivet("return 1", {"--page", "bv:/drag.htm"}));
+  ASSERT_TRUE(program.WaitForLine("eval: ", kStartTimeout));
+  const std::string id = WindowId();
+  ASSERT_NE(id, "");
+  const Geometry start = WindowGeometry(id);
+  const int pageTop = start.y + 30;
+
+  // The bar moves the window (from where the pointer left the press).
+  DragBy(start.x + 300, pageTop + 20, 120, 100);
+  const Geometry moved = WindowGeometry(id);
+  EXPECT_GT(moved.x - start.x, 60);
+  EXPECT_LE(moved.x - start.x, 120);
+  EXPECT_GT(moved.y - start.y, 50);
+  EXPECT_EQ(moved.width, start.width);
+
+  // A field inside the bar, and move="0" inside move="1", move nothing.
+  DragBy(moved.x + 40, moved.y + 30 + 25, 100, 80);
+  DragBy(moved.x + 100, moved.y + 30 + 130, 100, 80);
+  const Geometry still = WindowGeometry(id);
+  EXPECT_EQ(still.x, moved.x);
+  EXPECT_EQ(still.y, moved.y);
+
+  // The corner with the resize cursor resizes it.
+  DragBy(still.x + still.width - 20, still.y + still.height - 20, 60, 40);
+  const Geometry resized = WindowGeometry(id);
+  EXPECT_GT(resized.width - still.width, 20);
+  EXPECT_GT(resized.height - still.height, 10);
+  EXPECT_EQ(resized.x, still.x);
+  Screenshot("chrome_html_resized");
+
+  // A double click on the bar maximises the window.
+  Shell("xdotool mousemove " + std::to_string(resized.x + 300) + " " +
+        std::to_string(resized.y + 30 + 20) + " click --repeat 2 --delay 80 1");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(WindowGeometry(id).width, 1024);
+}
+
+TEST_F(ChromeGui, MoveAttributeInAPopupDragsThePopup) {
+  testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
+  ASSERT_TRUE(manager.Started());
+  testing::RunningProgram program(
+      Brivet("external.call('web', 'tip', 'init');"
+             "external.call('web', 'tip', 'pop', '<body style=\"margin:0\"><div move=\"1\" "
+             "style=\"height:115px;background:#fc8\"><input style=\"margin:20px\"></div></body>',"
+             " 'tipwin');"
+             "return 1"));
+  ASSERT_TRUE(program.WaitForLine("eval: ", kStartTimeout));
+  std::this_thread::sleep_for(3s);  // the popup's page has a web process of its own to start
+  const std::string main = WindowId();
+  std::string tip = Capture("xdotool search --onlyvisible --name '^tipwin$' 2>/dev/null");
+  tip = tip.substr(0, tip.find('\n'));
+  ASSERT_NE(tip, "");
+  const Geometry window = WindowGeometry(main);
+  const Geometry popup = WindowGeometry(tip);
+  EXPECT_EQ(popup.x + popup.width, 1024);  // popped at the corner
+
+  DragBy(popup.x + 300, popup.y + 60, -240, -200);
+  const Geometry moved = WindowGeometry(tip);
+  EXPECT_LT(moved.x, popup.x - 100);
+  EXPECT_LT(moved.y, popup.y - 100);
+  const Geometry windowAfter = WindowGeometry(main);
+  EXPECT_EQ(windowAfter.x, window.x);
+  EXPECT_EQ(windowAfter.y, window.y);
+  Screenshot("chrome_popup_dragged");
+
+  // Its field does not drag it.
+  DragBy(moved.x + 40, moved.y + 30, 100, 100);
+  EXPECT_EQ(WindowGeometry(tip).x, moved.x);
+}
+
+TEST_F(ChromeGui, CaptionPageButtonCallsItsHandlerWithThePointBelowIt) {
+  testing::RunningProgram program(
+      Brivet("window.btn = function (x, y) { external.save('btn.txt', x + ',' + y); };"
+             "external.autocallBack('onSystemBtn3', 'btn'); return 1"));
+  ASSERT_TRUE(program.WaitForLine("eval: ", kStartTimeout));
+  const std::string id = WindowId();
+  ASSERT_NE(id, "");
+  const Geometry g = WindowGeometry(id);
+  // ireport has no handler: nothing happens; iskin's handler gets the point below the button.
+  for (int index : {4, 3}) {
+    const auto [x, y] = ButtonAt(g, index);
+    Shell("xdotool mousemove " + std::to_string(x + 12) + " " + std::to_string(y + 10) +
+          " click 1");
+    std::this_thread::sleep_for(300ms);
+  }
+  const auto [left, top] = ButtonAt(g, 3);
+  const std::string expected = std::to_string(left) + "," + std::to_string(top + 20 - 5 + 3);
+  EXPECT_EQ(WaitForFileText("btn.txt", expected), expected);
+}
+TEST_F(ThemeGui, ChangeSkinReachesEveryRunningAppThroughTheHub) {
+  const std::string go = (root_ / "go").string();
+  testing::RunningProgram other(
+      Brivet("window.skin = function (name) { external.save('skins.txt', name + ';', true); };"
+             "external.autocallBack('onDoSkinChange', 'skin'); return 1",
+             {"other"}));
+  ASSERT_TRUE(other.WaitForLine("hub: adopted by ", kStartTimeout));
+  testing::RunningProgram novel(
+      Brivet("const wait = (ms) => new Promise(function (done) { setTimeout(done, ms); });"
+             "while (!external.fileexists('" +
+                 go +
+                 "')) await wait(100);"
+                 "const missing = external.changeskin('nosuch');"
+                 "await wait(1500);"
+                 "return [missing, external.changeskin('plain')];",
+             {"novel"}));
+  ASSERT_TRUE(novel.WaitForLine("hub: adopted by ", kStartTimeout));
+  std::ofstream(go) << "go";
+  EXPECT_EQ(novel.WaitForLine("eval: ", kStartTimeout), "[true,true]");
+  // Only a theme that exists travels, and it arrives once.
+  EXPECT_EQ(WaitForFileText("skins.txt", "plain;"), "plain;");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(FileText("skins.txt"), "plain;");
+
+  // Both captions wear the new theme: side by side.
+  std::istringstream ids(Capture("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null"));
+  std::vector<std::string> windows;
+  for (std::string id; ids >> id;)
+    windows.push_back(id);
+  ASSERT_EQ(windows.size(), 2u);
+  Shell("xdotool windowmove " + windows[0] + " 0 0 windowmove " + windows[1] + " 200 230");
+  std::this_thread::sleep_for(500ms);
+  const fs::path shot = Screenshot("chrome_changeskin_two_apps");
+  for (const std::string& id : windows) {
+    const Geometry g = WindowGeometry(id);
+    EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 0), {"iclose", "plainclose"}), "plainclose") << id;
+  }
 }
 
 }  // namespace
