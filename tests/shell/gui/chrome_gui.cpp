@@ -56,7 +56,9 @@ class ChromeGui : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   std::vector<std::string> Brivet(const std::string& eval) const {
-    return {BV_BRIVET_PATH, "--home", home_.string(), "--eval-on-load", eval};
+    // The start page in the window without layers, whose caption the program paints.
+    return {BV_BRIVET_PATH,   "--home", home_.string(), "--page", "bv:/system/view/start.htm",
+            "--eval-on-load", eval};
   }
 
   std::string WindowId() {
