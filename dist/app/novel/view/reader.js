@@ -33,8 +33,9 @@ function applySettings() {
   root.setProperty('--line', String(clamp('READER_LINE', settings.READER_LINE)));
   root.setProperty('--width', clamp('READER_WIDTH', settings.READER_WIDTH) + 'px');
   var night = settings.READER_THEME === 'night';
-  document.body.classList.toggle('night', night);
-  $('theme').textContent = night ? '☀ Day' : '☾ Night';
+  document.documentElement.classList.toggle('night', night);
+  $('theme').querySelector('.label').textContent = night ? 'Day' : 'Night';
+  $('theme').querySelector('.icon').textContent = night ? '☀' : '☾';
   $('script').value = settings.READER_SCRIPT;
 }
 
