@@ -64,8 +64,7 @@ TEST_F(ZipTools, OurArchivesPassUnzipAndListAlikeInZipinfo) {
     const TLocalFile& f = ours.Files()[i];
     // Files that deflate would not shrink (an EPUB's mimetype, say) are stored as they are.
     const bool tiny = f.fields.uncompressedSize < 20;
-    EXPECT_EQ(version + " " + host + " " + method, tiny ? "2.0 fat stor" : "2.0 fat defN")
-        << line;
+    EXPECT_EQ(version + " " + host + " " + method, tiny ? "2.0 fat stor" : "2.0 fat defN") << line;
     EXPECT_EQ(size, std::to_string(f.fields.uncompressedSize)) << line;
     EXPECT_EQ(packed, std::to_string(f.fields.compressedSize)) << line;
     // zipinfo shows names of MS-DOS archives in its own code page; ASCII ones must agree.
