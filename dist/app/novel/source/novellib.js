@@ -155,16 +155,17 @@ var chapterUrls = [];
 var chapterTitles = [];
 
 // Reads a contents page (and the pages it continues on) by the rule in `rule`: fills bookTitle,
-// bookAuthor, bookCover (the picture's address), chapterUrls and chapterTitles.
+// bookAuthor, bookCover (the picture's address), chapterUrls and chapterTitles. '' when it
+// worked, else what went wrong in plain words.
 function readContents(url) {
+  chapterUrls = [];
+  chapterTitles = [];
   var page = fetch(url, charsetOf());
-  if (page == '') fail(lastProblem);
+  if (page == '') return lastProblem;
   bookTitle = MatchTitle(page, rule['title']).trim();
   bookAuthor = MatchAuthor(page, rule['author']).trim();
   bookCover = linkBy(rule['cover'], page, url);
   if (bookCover == '') bookCover = MatchImg(page, url, 'cover||fengmian');
-  chapterUrls = [];
-  chapterTitles = [];
   var seen = [url];
   var here = url;
   for (var pages = 0; pages < 200 && page != ''; pages++) {
@@ -186,8 +187,9 @@ function readContents(url) {
   }
   if (bookTitle == '') bookTitle = analyzetitle(page);
   if (chapterUrls.length == 0)
-    fail('No chapters were found on ' + url + '. The page may have changed, or the site rule "' +
-         rule['name'] + '" no longer fits it.');
+    return 'No chapters were found on ' + url + '. The page may have changed, or the site rule "' +
+           (rule['name'] == '' ? 'auto' : rule['name']) + '" no longer fits it.';
+  return '';
 }
 
 function addChapter(url, title) {
