@@ -137,7 +137,7 @@ class NovelApp : public ::testing::Test {
   void UseSite(const DemoSite& site) {
     ASSERT_FALSE(site.Address().empty()) << "the demo site did not start";
     const fs::path rule = home_ / "app/novel/source/sites/demo.dst";
-    std::string text = ReadFile(rule);
+    std::string text = ReadFile(fs::path(BV_SOURCE_DIR) / "dist/app/novel/source/sites/demo.dst");
     ASSERT_NE(text.find("8330"), std::string::npos);
     for (size_t at; (at = text.find("8330")) != std::string::npos;)
       text.replace(at, 4, site.Port());
