@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "browser/jscript_array.h"
+#include "library/installation.h"
 #include "program_fixture.h"
 
 namespace bv {
@@ -63,6 +64,9 @@ class NovelGui : public testing::ProgramFixture {
   void SetUp() override {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The installation as the program fills it, so that files changed here count as the user's.
+    fs::remove_all(home_);
+    ASSERT_TRUE(library::FillHome(home_, BV_DIST_DIR));
     const fs::path data = fs::path(BV_GUI_DATA_DIR) / "novel";
     fs::create_directories(home_ / "app/novel/data");
     db_ = home_ / "app/novel/data/novel.db";
@@ -403,6 +407,157 @@ return out;
   std::this_thread::sleep_for(500ms);
   Screenshot("novel_txt_dropped");
   EXPECT_EQ(program.Stop(), 0);
+}
+
+// ---------------------------------------------------------------- against the demo site
+
+// scripts/demo-site on a free port, its address read from its first line.
+class DemoSite {
+ public:
+  DemoSite() : program_({"/usr/bin/python3", BV_SOURCE_DIR "/scripts/demo-site", "--port", "0"}) {
+    if (auto line = program_.WaitForLine("demo site at ", 20s)) address_ = *line;
+  }
+  const std::string& Address() const { return address_; }
+  std::string Port() const { return address_.substr(17, address_.size() - 18); }
+  void Stop() { program_.Stop(); }
+
+ private:
+  testing::RunningProgram program_;
+  std::string address_;
+};
+
+constexpr char kSiteProbe[] = R"js(
+const wait = ms => new Promise(done => setTimeout(done, ms));
+const cards = () => Array.from(document.querySelectorAll('#books .book')).map(
+    c => c.innerText.replace(/\s+/g, ' ').trim());
+const text = id => document.getElementById(id).textContent;
+r.emptyShown = !document.getElementById('empty').hidden;
+
+// Add: the contents page is read and shown for confirmation, then stored.
+showView('add');
+document.getElementById('add-url').value = SITE + 'book/1/';
+await lookUp();
+r.preview = document.getElementById('add-preview').innerText.replace(/\s+/g, ' ').trim();
+r.previewCover = document.querySelector('#add-preview .cover').tagName;
+await addProbed(false);
+r.added = [text('library-note'), cards()];
+
+// Download with the progress in the card.
+const seen = new Set();
+const shownLine = updateDownloadLine;
+updateDownloadLine = function (book) {
+  shownLine(book);
+  const line = document.querySelector('.download-text');
+  if (line) seen.add(line.textContent.replace(/ · .*/, ''));
+};
+const id = books[0].id;
+const done = await downloadBook(id);
+r.download = [done.done, done.failed, text('library-note'), cards()];
+r.progress = Array.from(seen);
+
+// Search: merged results, one click adds.
+showView('search');
+document.getElementById('search-word').value = '星海';
+await search();
+r.searchNote = [text('search-status'), text('search-error')];
+r.results = Array.from(document.querySelectorAll('.result')).map(
+    row => row.innerText.replace(/\s+/g, ' ').trim());
+const add = document.querySelector('.result button');
+add.click();
+for (let i = 0; i < 200 && add.textContent !== 'Read'; i++) await wait(50);
+r.addedFromSearch = add.textContent;
+
+// The update check counts chapters the site added since.
+showView('library');
+await fetch(SITE + '_control/grow?book=2&count=2', {mode: 'no-cors'});
+await checkUpdates();
+r.update = [text('library-note'), cards()];
+await removeBook(books.find(b => b.title === '星海拾遗'));
+r.removed = [text('library-note'), books.map(b => b.title)];
+
+// A site that does not answer is said so in plain words.
+showView('add');
+document.getElementById('add-url').value = 'http://127.0.0.1:' + CLOSED + '/book/1/';
+await lookUp();
+r.siteDown = text('add-error');
+showView('library');
+return r;
+)js";
+
+TEST_F(NovelGui, AddDownloadSearchAndUpdateAgainstTheDemoSite) {
+  DemoSite site;
+  ASSERT_FALSE(site.Address().empty()) << "the demo site did not start";
+  // The demo site's rule names its port, as a user running it elsewhere would change it.
+  const fs::path rule = home_ / "app/novel/source/sites/demo.dst";
+  std::string text = Capture("cat " + Quoted(rule));
+  for (size_t at; (at = text.find("8330")) != std::string::npos;)
+    text.replace(at, 4, site.Port());
+  std::ofstream(rule) << text << "\n";
+  // A new user: no library yet.
+  fs::remove(db_);
+
+  DemoSite closed;
+  const std::string closedPort = closed.Port();
+  closed.Stop();
+  // A page error comes back as the answer.
+  const std::string probe = "const SITE = '" + site.Address() + "', CLOSED = '" + closedPort +
+                            "';\nconst r = {};\ntry {\n" + kSiteProbe +
+                            "\n} catch (e) { r.pageError = String(e); return r; }";
+  testing::RunningProgram program(Brivet({"--eval-on-load", probe}));
+  const PageValue r = StartAndEval(program);
+  Screenshot("novel_site_library");
+  ASSERT_EQ(Item(r, u"pageError"), u"") << r.ToJson();
+
+  EXPECT_EQ(Item(r, u"emptyShown"), u"true");
+  const std::string preview = TextToUtf8(Item(r, u"preview"));
+  for (const char* part : {"西游记", "Author 吴承恩", "Site 127.0.0.1", "Site rule demo"})
+    EXPECT_NE(preview.find(part), std::string::npos) << part << "\n" << preview;
+  EXPECT_EQ(Item(r, u"previewCover"), u"IMG");
+  const std::string added = Json(r, u"added");
+  EXPECT_NE(added.find("Added “西游记”"), std::string::npos) << added;
+  EXPECT_NE(added.find("0 downloaded"), std::string::npos) << added;
+
+  const PageValue download = Value(r, u"download");
+  const int chapters = static_cast<int>(At(download, 0).AsInteger());
+  EXPECT_GT(chapters, 3);
+  EXPECT_EQ(At(download, 1).AsInteger(), 0);
+  EXPECT_NE(At(download, 3)
+                .ToJson()
+                .find(std::to_string(chapters) + " chapters · " + std::to_string(chapters) +
+                      " downloaded"),
+            std::string::npos)
+      << At(download, 3).ToJson();
+  // The card followed the download's reports up to the last chapter.
+  const std::string progress = Json(r, u"progress");
+  EXPECT_NE(
+      progress.find("Downloading " + std::to_string(chapters) + " / " + std::to_string(chapters)),
+      std::string::npos)
+      << progress;
+
+  const std::string results = Json(r, u"results");
+  EXPECT_NE(results.find("星海拾遗 演示作者 · 127.0.0.1"), std::string::npos) << results;
+  EXPECT_EQ(Item(r, u"addedFromSearch"), u"Read");
+  const std::string update = Json(r, u"update");
+  EXPECT_NE(update.find("2 new chapter(s) in 1 book(s)."), std::string::npos) << update;
+  EXPECT_NE(update.find("星海拾遗2 new"), std::string::npos) << update;
+  EXPECT_EQ(Json(r, u"removed"), R"(["Removed “星海拾遗”.",["西游记"]])");
+  EXPECT_EQ(Sql("SELECT count(*) FROM chapter WHERE book NOT IN (SELECT id FROM book)"), "0");
+  EXPECT_NE(TextToUtf8(Item(r, u"siteDown")).find("cannot be reached"), std::string::npos)
+      << TextToUtf8(Item(r, u"siteDown"));
+  EXPECT_EQ(program.Stop(), 0);
+  EndLeftovers();
+
+  // Offline: the downloaded chapters read without the site.
+  site.Stop();
+  const std::string bookId = Sql("SELECT id FROM book WHERE title = '西游记'");
+  testing::RunningProgram reader(
+      Reader(std::stoi(bookId), "await ready; await openChapter(2, 0); return readerState()"));
+  const PageValue state = StartAndEval(reader);
+  Screenshot("novel_site_offline");
+  EXPECT_EQ(Number(state, u"seq"), 2);
+  EXPECT_GT(Number(state, u"paragraphs"), 4);
+  EXPECT_EQ(Item(state, u"error"), u"");
+  EXPECT_EQ(reader.Stop(), 0);
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ function runScript(name, vars, on) {
     };
     window[id + 'Over'] = function (thread, ended, answer) {
       on.thread = null;
-      if (ended !== 'true') return finish({ error: 'Stopped.', stopped: true });
+      // A script that gives up stops itself after writing its {error} answer.
       var parsed = null;
       try { parsed = JSON.parse(answer); } catch (e) { parsed = null; }
+      if (parsed === null && ended !== 'true') return finish({ error: 'Stopped.', stopped: true });
       if (parsed === null || typeof parsed !== 'object') {
         var said = lastLines.length ? ' It said: ' + lastLines.join(' / ') : '';
         return finish({ error: 'The ' + name + ' step gave no usable answer.' + said });
