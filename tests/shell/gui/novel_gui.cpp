@@ -70,9 +70,7 @@ class NovelGui : public testing::ProgramFixture {
     const fs::path data = fs::path(BV_GUI_DATA_DIR) / "novel";
     fs::create_directories(home_ / "app/novel/data");
     db_ = home_ / "app/novel/data/novel.db";
-    // The app's own table definitions once it ships them, else the tests' copy.
-    fs::path schema = home_ / "app/novel/source/schema.sql";
-    if (!fs::exists(schema)) schema = data / "schema.sql";
+    const fs::path schema = home_ / "app/novel/source/schema.sql";
     ASSERT_EQ(std::system(("sqlite3 " + Quoted(db_) + " < " + Quoted(schema) + " && sqlite3 " +
                            Quoted(db_) + " < " + Quoted(data / "library.sql"))
                               .c_str()),
