@@ -328,13 +328,31 @@ return r;
   EXPECT_EQ(program.Stop(), 0);
 
   // A chapter not downloaded says so and offers to fetch it; markup in its title stays text.
-  testing::RunningProgram missing(Reader(2,
-                                         "await ready; return [readerState(), "
-                                         "document.querySelector('#text button').textContent]"));
+  // Chapters picked in the list are downloaded; a site that does not answer is said so.
+  testing::RunningProgram missing(Reader(2, R"js(
+await ready;
+const r = [readerState(), document.querySelector('#text button').textContent];
+toggleToc();
+document.querySelectorAll('#toc-list input').forEach(box => box.click());
+const button = document.getElementById('download-selected');
+r.push(button.textContent);
+button.click();
+const status = document.getElementById('toc-status');
+for (let i = 0; i < 300 && /^Downloading/.test(status.textContent); i++)
+  await new Promise(done => setTimeout(done, 100));
+r.push(status.textContent);
+return r;
+)js"));
   const PageValue answer = StartAndEval(missing);
+  Screenshot("novel_reader_missing");
   EXPECT_EQ(Item(At(answer, 0), u"title"), u"<i>One</i>");
   EXPECT_EQ(Item(At(answer, 0), u"first"), u"This chapter has not been downloaded yet.");
   EXPECT_EQ(At(answer, 1).AsText(), u"Download it now");
+  EXPECT_EQ(At(answer, 2).AsText(), u"Download 2 selected");
+  EXPECT_EQ(TextToUtf8(At(answer, 3).AsText()).rfind("2 chapter(s) could not be downloaded: ", 0),
+            0u)
+      << At(answer, 3).ToJson();
+  EXPECT_EQ(Sql("SELECT count(*) FROM chapter WHERE book = 2 AND body IS NOT NULL"), "0");
   EXPECT_EQ(missing.Stop(), 0);
 }
 
@@ -543,6 +561,18 @@ TEST_F(NovelGui, AddDownloadSearchAndUpdateAgainstTheDemoSite) {
   EXPECT_NE(TextToUtf8(Item(r, u"siteDown")).find("cannot be reached"), std::string::npos)
       << TextToUtf8(Item(r, u"siteDown"));
   EXPECT_EQ(program.Stop(), 0);
+  EndLeftovers();
+
+  // With the setting, every book is checked when the program starts.
+  std::ofstream(home_ / "app/novel/data/novel.cfg", std::ios::app) << "CHECKATSTART=1\n";
+  testing::RunningProgram checking(Brivet({"--eval-on-load", R"js(
+const note = document.getElementById('library-note');
+for (let i = 0; i < 300 && !/new chapter/i.test(note.textContent); i++)
+  await new Promise(done => setTimeout(done, 100));
+return note.textContent;
+)js"}));
+  EXPECT_EQ(StartAndEval(checking).AsText(), u"No new chapters.");
+  EXPECT_EQ(checking.Stop(), 0);
   EndLeftovers();
 
   // Offline: the downloaded chapters read without the site.

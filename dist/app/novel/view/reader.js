@@ -290,12 +290,60 @@ function toggleTheme() {
 function fillToc() {
   var list = $('toc-list');
   list.textContent = '';
+  var missing = 0;
   chapters.forEach(function (chapter) {
+    var absent = !chapter.fetched && book.kind !== 'txt';
+    if (absent) missing++;
+    // Chapters not downloaded yet can be picked for a download.
+    var pick = absent ? el('input', { type: 'checkbox', 'data-id': chapter.id, title: 'Select for download',
+      onclick: function (event) { event.stopPropagation(); countSelected(); } }) : null;
     list.appendChild(el('li', {
-      'data-seq': chapter.seq, class: chapter.fetched || book.kind === 'txt' ? '' : 'missing',
-      title: chapter.title, text: chapter.title,
+      'data-seq': chapter.seq, class: absent ? 'missing' : '', title: chapter.title,
       onclick: function () { toggleToc(); openChapter(chapter.seq, 0); }
-    }));
+    }, [pick, chapter.title]));
+  });
+  $('toc-download').hidden = missing === 0;
+  countSelected();
+  markToc();
+}
+
+function selectedChapters() {
+  return Array.prototype.map.call($('toc-list').querySelectorAll('input:checked'), function (box) {
+    return Novel.int(box.dataset.id);
+  });
+}
+
+function countSelected() {
+  var n = selectedChapters().length;
+  $('download-selected').disabled = n === 0;
+  $('download-selected').textContent = n ? 'Download ' + n + ' selected' : 'Download selected';
+}
+
+// Downloads chapters of this book (all missing ones when none are given) and shows the outcome.
+function downloadChapters(ids) {
+  var status = $('toc-status');
+  status.textContent = 'Downloading…';
+  var vars = { book: bookId, parallel: Novel.int(settings.PARALLEL) || 4 };
+  if (ids && ids.length) vars.chapters = ids.join(',');
+  return runScript('download', vars, {
+    echo: function (line) {
+      var progress = /^PROGRESS\s+(\d+)\s+(\d+)/.exec(line);
+      if (progress) status.textContent = 'Downloading ' + progress[1] + ' / ' + progress[2] + '…';
+    }
+  }).then(function (answer) {
+    if (answer.error) status.textContent = 'The download stopped: ' + answer.error;
+    else if (Number(answer.failed) > 0)
+      status.textContent = answer.failed + ' chapter(s) could not be downloaded: ' +
+        ((answer.errors || []).slice(0, 2).join('; ') || 'the site did not answer') + '.';
+    else status.textContent = (answer.done || 0) + ' chapter(s) downloaded.';
+    var wasMissing = current && !current.fetched;
+    loadBook();
+    fillToc();
+    if (wasMissing) {
+      var now = chapters[chapterIndex(current.seq)];
+      if (now && now.fetched) openChapter(now.seq, 0);
+    }
+    return answer;
   });
 }
 
@@ -341,6 +389,8 @@ var ready = (function start() {
   $('width-down').addEventListener('click', function () { step('READER_WIDTH', -1); });
   $('width-up').addEventListener('click', function () { step('READER_WIDTH', 1); });
   $('theme').addEventListener('click', toggleTheme);
+  $('download-selected').addEventListener('click', function () { downloadChapters(selectedChapters()); });
+  $('download-missing').addEventListener('click', function () { downloadChapters([]); });
   $('script').addEventListener('change', function () {
     change('READER_SCRIPT', $('script').value);
     if (current) openChapter(current.seq, scrollOffset());
