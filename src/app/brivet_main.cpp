@@ -10,9 +10,11 @@
 #include "app/desktop_options.h"
 #include "browser/dynamic_protocol.h"
 #include "ipc/shared_region.h"
+#include "library/function_library.h"
 #include "library/installation.h"
 #include "platform/glib_ui_loop.h"
 #include "platform/script_dialogs.h"
+#include "script/novel_module.h"
 #include "shell/app_processes.h"
 #include "shell/bring_to_front.h"
 #include "shell/gtk_dialogs.h"
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   bv::SetAppPath(bv::Utf8ToText(home.string()));
+  // Scripts that pages start see the general function library and the novel functions, as
+  // brivet-run's do.
+  bv::library::InstallFunctionLibrary();
+  bv::InstallNovelModule();
 
   static bv::GlibUiLoop ui;
   bv::InstallUi(&ui);
