@@ -52,6 +52,9 @@ class ChromeGui : public ::testing::Test {
     home_ = root_ / "home";
     fs::create_directories(root_);
     fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
+    // The pointer stays where an earlier test left it: park it off the caption, or a button
+    // shows its hover picture.
+    Shell("xdotool mousemove 0 0");
   }
   void TearDown() override { fs::remove_all(root_); }
 
