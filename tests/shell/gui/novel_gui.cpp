@@ -470,6 +470,8 @@ const id = books[0].id;
 const done = await downloadBook(id);
 r.download = [done.done, done.failed, text('library-note'), cards()];
 r.progress = Array.from(seen);
+const saved = await exportBook(books[0], 'epub');
+r.exported = [saved.path, text('library-note')];
 
 // Search: merged results, one click adds.
 showView('search');
@@ -550,6 +552,11 @@ TEST_F(NovelGui, AddDownloadSearchAndUpdateAgainstTheDemoSite) {
       std::string::npos)
       << progress;
 
+  // Saved as an EPUB where the note says.
+  const PageValue exported = Value(r, u"exported");
+  const std::string epub = TextToUtf8(At(exported, 0).AsText());
+  EXPECT_TRUE(epub.ends_with(".epub") && fs::is_regular_file(epub)) << epub;
+  EXPECT_EQ(TextToUtf8(At(exported, 1).AsText()), "Saved “西游记” as " + epub);
   const std::string results = Json(r, u"results");
   EXPECT_NE(results.find("星海拾遗 演示作者 · 127.0.0.1"), std::string::npos) << results;
   EXPECT_EQ(Item(r, u"addedFromSearch"), u"Read");

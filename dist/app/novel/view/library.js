@@ -135,6 +135,12 @@ function bookActions(book) {
         onclick: function () { downloadBook(book.id); } }));
     }
   }
+  if (book.fetched > 0 || book.kind === 'txt') {
+    actions.push(el('button', { text: 'EPUB', title: 'Save the downloaded chapters as an EPUB book',
+      onclick: function () { exportBook(book, 'epub'); } }));
+    actions.push(el('button', { text: 'TXT', title: 'Save the downloaded chapters as one text file',
+      onclick: function () { exportBook(book, 'txt'); } }));
+  }
   actions.push(el('button', { class: 'danger', text: 'Remove',
     onclick: function () { confirmingRemove = book.id; renderBooks(); } }));
   return actions;
@@ -153,6 +159,17 @@ function removeBook(book) {
     if (answer.error) showLibraryError('Could not remove “' + book.title + '”: ' + answer.error);
     else showLibraryNote('Removed “' + book.title + '”.');
     loadBooks();
+    return answer;
+  });
+}
+
+function exportBook(book, format) {
+  showLibraryError('');
+  showLibraryNote('Saving “' + book.title + '” as ' + format.toUpperCase() + '…');
+  return runScript('export', { book: book.id, format: format }).then(function (answer) {
+    showLibraryNote('');
+    if (answer.error) showLibraryError('“' + book.title + '” could not be saved: ' + answer.error);
+    else showLibraryNote('Saved “' + book.title + '” as ' + answer.path);
     return answer;
   });
 }
