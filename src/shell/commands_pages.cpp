@@ -209,6 +209,7 @@ static void CallWeb(CommandContext& c) {
     popup->Pop(c.Text(3), c.Text(4));
   } else if (sub == u"show") {
     c.result = PageValue::Integer(0);
+    popup->SetBorder(false);
     const std::optional<int> x = NumberArg(c, 3), y = NumberArg(c, 4);
     if (x && y) {
       int originX = 0, originY = 0;

@@ -117,6 +117,10 @@ void TExtWB::ShowAt(int left, int top) {
   Show();
 }
 
+void TExtWB::SetBorder(bool border) {
+  gtk_window_set_decorated(GTK_WINDOW(window_), border);
+}
+
 void TExtWB::Show() {
   const bool first = !gtk_widget_get_visible(window_);
   gtk_window_set_focus_on_map(GTK_WINDOW(window_), !first);

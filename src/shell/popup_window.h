@@ -32,6 +32,8 @@ class TExtWB {
   // Shows the window at the remembered position (none: where it is).
   void ShowAt(int left, int top);
   void Show();
+  // "pop" and "showmodal" give the popup a border, "show" takes it away again.
+  void SetBorder(bool border);
   // Shows `url` (none: what it shows) centred and modal; `done` gets the modal result when the
   // modal showing ends: kClosedItself, kHidden, or kFreed.
   void ShowModal(const UString& url, const UString& caption, std::function<void(int)> done);

@@ -361,6 +361,8 @@ TEST_F(ChromeGui, MoveAttributeInAPopupDragsThePopup) {
              "external.call('web', 'tip', 'pop', '<body style=\"margin:0\"><div move=\"1\" "
              "style=\"height:115px;background:#fc8\"><input style=\"margin:20px\"></div></body>',"
              " 'tipwin');"
+             // "pop" gives it a border; shown again it has none, as a notification
+             "setTimeout(function () { external.call('web', 'tip', 'show', 40, 40); }, 1000);"
              "return 1"));
   ASSERT_TRUE(program.WaitForLine("eval: ", kStartTimeout));
   std::this_thread::sleep_for(3s);  // the popup's page has a web process of its own to start
@@ -370,7 +372,8 @@ TEST_F(ChromeGui, MoveAttributeInAPopupDragsThePopup) {
   ASSERT_NE(tip, "");
   const Geometry window = WindowGeometry(main);
   const Geometry popup = WindowGeometry(tip);
-  EXPECT_EQ(popup.x + popup.width, 1024);  // popped at the corner
+  EXPECT_GT(popup.x, window.x);  // over the window, 40 pixels into its page
+  EXPECT_GT(popup.y, window.y);
 
   DragBy(popup.x + 300, popup.y + 60, -240, -200);
   const Geometry moved = WindowGeometry(tip);
