@@ -10,14 +10,18 @@
 #include "app/desktop_options.h"
 #include "browser/dynamic_protocol.h"
 #include "ipc/shared_region.h"
+#include "library/function_library.h"
 #include "library/installation.h"
 #include "platform/glib_ui_loop.h"
+#include "platform/script_dialogs.h"
+#include "script/novel_module.h"
 #include "shell/app_processes.h"
 #include "shell/bring_to_front.h"
 #include "shell/gtk_dialogs.h"
 #include "shell/hub_tray.h"
 #include "shell/main_frm.h"
 #include "shell/run_once.h"
+#include "shell/soft_errors.h"
 #include "shell/system_layer_queue.h"
 #include "text/app_path.h"
 
@@ -77,6 +81,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   bv::SetAppPath(bv::Utf8ToText(home.string()));
+  // Scripts that pages start see the general function library and the novel functions, as
+  // brivet-run's do.
+  bv::library::InstallFunctionLibrary();
+  bv::InstallNovelModule();
 
   static bv::GlibUiLoop ui;
   bv::InstallUi(&ui);
@@ -87,11 +95,18 @@ int main(int argc, char** argv) {
     frameOptions.firstPage = *options.page;
     frameOptions.useLayout = false;
   }
+  // The window, the bv: handler and the state of the role.
   static bv::shell::TBVMainFrm frame(frameOptions);
   static bv::shell::GtkScriptDialogs dialogs(GTK_WINDOW(frame.Window()));
   bv::InstallDialogs(&dialogs);
+  bv::shell::InstallSoftErrorHook({[] { return frame.DebugLevel; },
+                                   [](const bv::UString& text) {
+                                     bv::ShowMessageDialog(text, bv::DialogKind::kError,
+                                                           bv::DialogButtons::kOk);
+                                   }});
 
-  frame.OnClosed = [] { gtk_main_quit(); };
+  // Once the window is gone the process ends at once.
+  frame.OnClosed = [] { EndProcess(); };
   runOnce.WatchStarts([hook = options.evalOnLoad.has_value()](const bv::UString& text) {
     if (!frame.IsHub()) bv::shell::BringToFront(frame.Window());
     if (hook) std::cout << "started again: " << bv::TextToUtf8(text) << std::endl;
@@ -107,27 +122,27 @@ int main(int argc, char** argv) {
   g_unix_signal_add(
       SIGINT, +[](void*) -> gboolean { EndProcess(); }, nullptr);
 
-  // The hub and the other apps.
-  static bv::shell::SystemLayerQueue systemLayer(frame.SystemWeb());
+  // The message blocks of the role, before the layers: an app that finds no hub starts it here,
+  // and the hub comes up while this window builds.
+  static bv::shell::SystemLayerQueue* systemLayer = nullptr;
+  static bool shown = false;
   const bool hook = options.evalOnLoad.has_value();
   bv::shell::AppWindow appWindow;
   appWindow.runInSystemLayer = [hook](const bv::UString& javaScript) {
-    systemLayer.Run(javaScript, [hook](const bv::PageValue& answer) {
+    if (!systemLayer) return;
+    systemLayer->Run(javaScript, [hook](const bv::PageValue& answer) {
       const std::string json = answer.ToJson();
       if (hook) std::cout << "system script: " << (json.empty() ? "undefined" : json) << std::endl;
     });
   };
   appWindow.bringToFront = [] {
-    if (!frame.IsHub()) bv::shell::BringToFront(frame.Window());
+    if (shown && !frame.IsHub()) bv::shell::BringToFront(frame.Window());
   };
   appWindow.hide = [] {
     if (!frame.IsHub() && frame.Window()) gtk_widget_hide(frame.Window());
   };
-  appWindow.close = [] {
-    static bool closing = false;  // several blocks may carry the same CLOSE
-    if (frame.Window() && !closing) frame.Close();
-    closing = true;
-  };
+  // Told by the hub: the page hears of it but cannot refuse.
+  appWindow.close = [] { frame.Close(false); };
   appWindow.setCaption = [](const bv::UString& caption) {
     if (frame.Window())
       gtk_window_set_title(GTK_WINDOW(frame.Window()), bv::TextToUtf8(caption).c_str());
@@ -141,11 +156,18 @@ int main(int argc, char** argv) {
   processes.SetWindowTitle(u"");
   if (!processes.Start()) std::_Exit(1);
   frame.SetProcesses(&processes);
+
+  frame.BuildLayers();
+  static bv::shell::SystemLayerQueue systemLayerQueue(frame.SystemWeb());
+  systemLayer = &systemLayerQueue;
+
+  // Shown: housekeeping starts, and the start data runs once the system layer has loaded.
+  frame.Show();
+  shown = true;
   processes.StartHousekeeping();
   if (frame.IsHub()) static bv::shell::HubTray tray(frame, processes, appWindow.runInSystemLayer);
   if (!processes.StartScript().empty()) appWindow.runInSystemLayer(processes.StartScript());
 
-  frame.Show();
   gtk_main();
   EndProcess();
 }

@@ -9,7 +9,8 @@ const char kDesktopHelp[] =
 Starts the app (default "default") in a window, or the hub with "mainapp".
 
   --home DIR          the installation folder (default: $BRIVET_HOME, else
-                      $XDG_DATA_HOME/brivet, filled on first start)
+                      $XDG_DATA_HOME/brivet, filled on first start and
+                      updated on later ones, keeping the user's files)
   --page URL          the page the app's window shows (default bv:/system/view/start.htm)
   --eval-on-load JS   once the first page is shown, run JS as a function body in it and print
                       "eval: " with the answer as JSON (and "started again: " with the

@@ -22,6 +22,7 @@
 #ifdef BV_WITH_DATA
 #include "data/app_thread.h"
 #include "data/sql_functions.h"
+#include "engine/convert.h"
 #include "script/script_manage.h"
 #endif
 
@@ -56,7 +57,8 @@ runtime error, 130 after Ctrl-C (which stops the script and its children).
   --app NAME      run SCRIPT as the installed app NAME runs it: "main" is main.dst in the
                   app's source_src/ or source/ folder, then the system's (app/NAME/... and
                   system/... of the installation folder), with the app functions (_path,
-                  _Cfg, getRead, MatchSearchList), the SQL functions and _WEBHandle = 0
+                  _Cfg, getRead, MatchSearchList), the SQL functions and _WEBHandle = 0;
+                  the script's answer, a text in its variable _return, is printed last
   name=value      start parameters: script variables, and entries of _Request
   --home DIR      the installation folder (default: $BRIVET_HOME, else the program's folder)
   --max-size N    the most characters of one text, or items of one array, a script may make
@@ -232,11 +234,20 @@ int RunApp([[maybe_unused]] const Options& o, [[maybe_unused]] std::ostream& out
     params.emplace_back(Utf8ToText(name));
     params.emplace_back(Utf8ToText(value));
   }
-  std::shared_ptr<TDoThread> thread =
-      StartAppThread(Utf8ToText(o.app + "/" + o.script), std::move(params), u"", 0);
+  std::shared_ptr<TDoThread> thread;
+  // What a page's _runover would be handed: the script's _return, printed last.
+  UString answer;
+  registry.OnThreadOver = [&](TSScripter& over, bool) {
+    if (&over != thread.get()) return;
+    const script::Value value = over.Interpreter().GetVariable(u"_return");
+    if (value.IsText()) answer = script::ToText(value);
+  };
+  thread = StartAppThread(Utf8ToText(o.app + "/" + o.script), std::move(params), u"", 0);
   const bool stopped = RunToEnd(loop, *thread);
   registry.OnThreadMessage = nullptr;
+  registry.OnThreadOver = nullptr;
   if (!thread->HTMLOutput.empty()) out << TextToUtf8(thread->HTMLOutput);
+  if (!answer.empty()) out << TextToUtf8(answer) << "\n";
   out.flush();
   InstallDialogs(nullptr);
   InstallUi(nullptr);

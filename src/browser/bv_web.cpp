@@ -77,6 +77,8 @@ std::string JsonTextArray(const std::vector<UString>& args) {
 }  // namespace
 
 TBvWB::TBvWB(TBvWB* related) {
+  static int processes = 0;
+  process_ = related ? related->process_ : ++processes;
   gpointer object =
       // A related view does not inherit the user content (window.external) of its relative.
       related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related->view_,

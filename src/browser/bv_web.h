@@ -36,6 +36,10 @@ class TBvWB : public PageHost {
   // The control of one of our views, nullptr for any other view.
   static TBvWB* FromView(WebKitWebView* view);
 
+  // Whether both views run in one web process: a page of that process cannot answer while
+  // another one waits in a call to the host.
+  bool SharesProcessWith(const TBvWB& other) const { return process_ == other.process_; }
+
   // The identity number scripts keep for this control (a thread's _WEBHandle).
   int32_t Handle() const { return handle_.id(); }
   const UString& Name() const { return name_; }
@@ -71,6 +75,7 @@ class TBvWB : public PageHost {
   GCancellable* cancellable_ = nullptr;
   ExternalNames names_;
   UString name_;
+  int process_ = 0;             // views related to each other share one number
   bool loadTakenOver_ = false;  // the current load was stopped by a policy decision
   std::recursive_mutex lock_;   // handed-over calls and page-function calls; calls nest
   ScopedHandle handle_{this};

@@ -2,7 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "browser/bv_web.h"
 #include "browser/request_caller.h"
@@ -77,7 +79,54 @@ bool SendsOurToken(WebKitURISchemeRequest* request) {
   return token && BridgeToken() == token;
 }
 
+void FinishWithJson(WebKitURISchemeRequest* request, const std::string& json) {
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      g_memdup2(json.data(), json.size()), static_cast<gssize>(json.size()), g_free);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(json.size()));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// One request's answer kept for later; answers undefined when dropped unanswered.
+class PendingAnswer {
+ public:
+  explicit PendingAnswer(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~PendingAnswer() {
+    Answer(PageValue());
+    g_object_unref(request_);
+  }
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+  void Answer(const PageValue& value) {
+    if (std::exchange(answered_, true)) return;
+    FinishWithJson(request_, value.ToJson());
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  bool answered_ = false;
+};
+
+// The request being handled now (calls nest when a handler runs a nested loop).
+struct CurrentCall {
+  WebKitURISchemeRequest* request = nullptr;
+  bool taken = false;
+};
+CurrentCall current;
+
 }  // namespace
+
+LateAnswer TakeBridgeAnswer() {
+  if (!current.request || current.taken) return nullptr;
+  current.taken = true;
+  auto pending = std::make_shared<PendingAnswer>(current.request);
+  return [pending](const PageValue& answer) { pending->Answer(answer); };
+}
 
 bool IsBridgeAddress(std::string_view uri) {
   return uri == kBridgeAddress;
@@ -107,15 +156,11 @@ void AnswerBridgeRequest(WebKitURISchemeRequest* request) {
   args.erase(args.begin());
   // The call may close the window and free the control; the request stays ours until answered.
   g_object_ref(request);
-  const std::string json = control->Invoke(name, args).ToJson();
-  GInputStream* stream = g_memory_input_stream_new_from_data(
-      g_memdup2(json.data(), json.size()), static_cast<gssize>(json.size()), g_free);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(json.size()));
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  const CurrentCall outer = std::exchange(current, CurrentCall{request, false});
+  const PageValue result = control->Invoke(name, args);
+  const bool taken = current.taken;
+  current = outer;
+  if (!taken) FinishWithJson(request, result.ToJson());
   g_object_unref(request);
 }
 

@@ -4,8 +4,11 @@
 // a bv: origin, are answered; anything else gets an error and never reaches the host.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "browser/page_value.h"
 
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef struct _WebKitUserScript WebKitUserScript;
@@ -23,5 +26,14 @@ WebKitUserScript* NewBridgeUserScript();
 // Answers one bridge request: the call's JSON result, an empty body for undefined, or an error
 // when the caller is not one of ours.
 void AnswerBridgeRequest(WebKitURISchemeRequest* request);
+
+// The answer of a page's call given later. The page stays in its call until the answer comes,
+// while every other page and window keeps running: a handler that waits for something (a modal
+// popup, another page's load) takes the answer instead of running a nested loop inside the call.
+// Only the first answer counts; when every copy is gone unanswered the page gets undefined.
+using LateAnswer = std::function<void(const PageValue& answer)>;
+
+// Takes the answer of the bridge call being handled now; empty outside one or when taken already.
+LateAnswer TakeBridgeAnswer();
 
 }  // namespace bv

@@ -377,18 +377,36 @@ class BasicParser final : public ExpressionParser {
     return BlockOf(pos, std::move(decl), std::move(sizing));
   }
 
-  // ReDim [Preserve] a(n): a new array of n + 1 items, or the old one grown or cut.
+  // ReDim a(n): a new array of n + 1 items. ReDim Preserve a(n): the old one cut or grown to
+  // n + 1 items, keeping what fits.
   StmtPtr ParseReDim(SourcePos pos) {
-    AcceptWord(u"preserve");
+    const bool preserve = AcceptWord(u"preserve");
     SourcePos namePos = Cur().pos;
     std::u16string name = ExpectIdentifier();
     ExpectPunct(u"(");
     ExprPtr size = ParseExpression();
     ExpectPunct(u")");
     auto block = std::make_unique<BlockStmt>(pos);
-    block->body.push_back(
-        Assign(namePos, Name(namePos, name), std::make_unique<ArrayLiteralExpr>(namePos)));
-    block->body.push_back(GrowArray(namePos, name, std::move(size)));
+    if (!preserve) {
+      block->body.push_back(
+          Assign(namePos, Name(namePos, name), std::make_unique<ArrayLiteralExpr>(namePos)));
+      block->body.push_back(GrowArray(namePos, name, std::move(size)));
+      return block;
+    }
+    const std::u16string last = NewTemp(u"redim");
+    block->body.push_back(Declare(namePos, last, std::move(size)));
+    auto slice = std::make_unique<CallExpr>(
+        namePos, std::make_unique<MemberExpr>(namePos, Name(namePos, name), u"slice"));
+    slice->args.push_back(Literal(namePos, Value::FromInt64(0)));
+    slice->args.push_back(
+        Binary(namePos, BinaryOp::Add, Name(namePos, last), Literal(namePos, Value::FromInt64(1))));
+    block->body.push_back(Assign(namePos, Name(namePos, name), std::move(slice)));
+    auto grow = std::make_unique<IfStmt>(namePos);
+    grow->cond = Binary(namePos, BinaryOp::Le,
+                        std::make_unique<MemberExpr>(namePos, Name(namePos, name), u"length"),
+                        Name(namePos, last));
+    grow->then = GrowArray(namePos, name, Name(namePos, last));
+    block->body.push_back(std::move(grow));
     return block;
   }
 

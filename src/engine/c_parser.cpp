@@ -96,6 +96,7 @@ class CParser final : public BraceParser {
   StmtPtr ParseVariables(SourcePos pos, const std::u16string& type, bool isConst) {
     std::vector<StmtPtr> sizing;
     StmtPtr decl = ParseNameList(pos, isConst, [&](VarDecl& d) {
+      bool sized = false;
       if (AcceptPunct(u"[")) {
         d.init = std::make_unique<ArrayLiteralExpr>(d.pos);
         if (!IsPunct(u"]")) {
@@ -104,12 +105,14 @@ class CParser final : public BraceParser {
           SourcePos p = size->pos;
           ExprPtr last = Binary(p, BinaryOp::Sub, std::move(size), Literal(p, Value(1)));
           sizing.push_back(GrowArray(d.pos, d.name, std::move(last)));
+          sized = true;
         }
         ExpectPunct(u"]");
       }
       if (AcceptPunct(u"=")) {
         d.init = ParseAssignment();
-        if (!sizing.empty() && d.init->kind == ExprKind::ArrayLiteral) sizing.pop_back();
+        // int a[3] = [...]: the literal gives the items
+        if (sized && d.init->kind == ExprKind::ArrayLiteral) sizing.pop_back();
       } else if (!d.init) {
         d.init = TypedDefault(d.pos, type);
       }

@@ -95,12 +95,15 @@ void THttpThread::Request(UString url, UString charSet, UString& result, int cac
       LastCacheFile = Utf8ToText(found.string());
       CacheEntry entry;
       entry.body.swap(result);  // its buffer takes the body: no fresh one on every hit
+      // A dropped entry is replaced by the planned file, which then is the last one.
       if (!ReadCacheFile(found, entry)) {
         fs::remove(found, ec);  // damaged: fetch again
+        LastCacheFile = Utf8ToText(plannedCacheFile.string());
       } else {
         http.URL = entry.url;
         if (!SameHeaderText(entry.customHeaders, http.Request.CustomHeadersText())) {
           fs::remove(found, ec);
+          LastCacheFile = Utf8ToText(plannedCacheFile.string());
         } else {
           http.Response.Clear();
           http.Response.ResponseText = entry.statusLine;

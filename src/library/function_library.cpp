@@ -147,8 +147,12 @@ constexpr FunctionRow<Interpreter> kRows[] = {
      "captures)."},
     {u"function matchreplace(content,pattern,target:variant):string;", ReplaceContent,
      "The same as `replacecontent`."},
-    {u"function gb2big(str:string=''):String", Gb2Big, "Simplified Chinese to traditional."},
-    {u"function big2gb(str:string=''):String", Big2Gb, "Traditional Chinese to simplified."},
+    {u"function gb2big(str:string=''):String", Gb2Big,
+     "Simplified Chinese to traditional, by phrases (头发 to 頭髮) where OpenCC's dictionaries are "
+     "installed, else character by character."},
+    {u"function big2gb(str:string=''):String", Big2Gb,
+     "Traditional Chinese to simplified, by phrases where OpenCC's dictionaries are installed, "
+     "else character by character."},
     {u"function full2half(str:string=''):String", Full2Half,
      "Full-width ASCII forms and the ideographic space to plain ASCII."},
     {u"function abspath(Url,Path:Variant):String", AbsPath,

@@ -18,6 +18,15 @@ namespace {
 constexpr size_t kReadPiece = 1u << 20;
 constexpr const char* kCannotCompress = "zlib could not start compressing";
 constexpr const char* kCompressFailed = "zlib failed while compressing";
+// Files up to this size are kept as they are when deflate does not shrink them.
+constexpr size_t kStoreLimit = 64u << 10;
+
+// Keeps `raw` instead of the deflate data when that is no larger.
+void StoreWhenSmaller(DeflatedData& result, std::string& raw) {
+  if (raw.size() != result.size || result.data.size() < raw.size()) return;
+  result.data = std::move(raw);
+  result.stored = true;
+}
 
 [[noreturn]] void FileError(const std::filesystem::path& path, int error) {
   throw EZipFileError(path.string() + ": " + std::strerror(error));
@@ -37,6 +46,10 @@ DeflatedData DeflateBytes(std::string_view bytes) {
   size_t used = 0;
   if (!deflater.Feed(bytes, true, result.data, used)) throw EZipFileError(kCompressFailed);
   result.data.resize(used);
+  if (bytes.size() <= kStoreLimit) {
+    std::string raw(bytes);
+    StoreWhenSmaller(result, raw);
+  }
   return result;
 }
 
@@ -56,6 +69,7 @@ DeflatedData DeflateFile(const std::filesystem::path& source) {
   size_t used = 0;
   std::string piece(static_cast<size_t>(std::min<uint64_t>(expected + 1, kReadPiece)), '\0');
   uint64_t total = 0;
+  std::string raw;
   for (;;) {
     const ssize_t n = ::read(in.get(), piece.data(), piece.size());
     if (n < 0) {
@@ -67,11 +81,13 @@ DeflatedData DeflateFile(const std::filesystem::path& source) {
     if (total > std::numeric_limits<uint32_t>::max() || total > ZipArchiveLimit())
       throw EZipFileError(source.string() + ": too large for an archive entry");
     result.crc32 = Crc32(got, result.crc32);
+    if (total <= kStoreLimit) raw.append(got);
     if (!deflater.Feed(got, n == 0, result.data, used)) throw EZipFileError(kCompressFailed);
     if (n == 0) break;
   }
   result.data.resize(used);
   result.size = static_cast<uint32_t>(total);
+  StoreWhenSmaller(result, raw);
   return result;
 }
 

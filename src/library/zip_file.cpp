@@ -174,7 +174,7 @@ void TZipFile::SetDeflated(int i, DeflatedData deflated) {
   }
   local.fields.versionNeeded = 20;
   local.fields.flags = 0;
-  local.fields.method = kMethodDeflated;
+  local.fields.method = deflated.stored ? kMethodStored : kMethodDeflated;
   DosDateTimeNow(local.fields.date, local.fields.time);
   local.fields.crc32 = deflated.crc32;
   local.fields.compressedSize = static_cast<uint32_t>(deflated.data.size());

@@ -101,7 +101,8 @@ struct TEndOfCentralDirectory {
 struct DeflatedData {
   uint32_t crc32 = 0;
   uint32_t size = 0;
-  std::string data;  // raw deflate
+  std::string data;     // raw deflate, or the bytes themselves when `stored`
+  bool stored = false;  // deflate did not make it smaller (tiny files such as an EPUB mimetype)
 };
 
 DeflatedData DeflateBytes(std::string_view bytes);

@@ -58,4 +58,11 @@ bool IsWebAddress(UStringView address) {
   return StartsWithAsciiNoCase(address, u"http:") || StartsWithAsciiNoCase(address, u"https:");
 }
 
+UStringView AddressAfterHost(UStringView address) {
+  const size_t scheme = address.find(u"://");
+  if (scheme == UStringView::npos) return address;
+  const size_t path = address.find_first_of(u"/?#", scheme + 3);
+  return path == UStringView::npos ? UStringView() : address.substr(path);
+}
+
 }  // namespace bv

@@ -43,4 +43,8 @@ class AddressFilterList {
 // True for addresses of web pages: "http:" or "https:", ignoring case.
 bool IsWebAddress(UStringView address);
 
+// What follows an address's scheme and host ("/book/1.html?p=2"; "" when nothing does). Numbered
+// link tests look only here: a host such as 127.0.0.1 numbers no chapter.
+UStringView AddressAfterHost(UStringView address);
+
 }  // namespace bv

@@ -56,7 +56,7 @@ UString PageImageMarkers(UStringView html, UStringView url, TStringHash* imgInfo
       const UString absolute = abspath(url, written);
       const bool onTheWeb = PosText(u"http:", absolute) > 0 || PosText(u"https:", absolute) > 0;
       if (absolute != url && onTheWeb &&
-          (underFolder.Finds(absolute) || numbered.Finds(absolute))) {
+          (underFolder.Finds(absolute) || numbered.Finds(AddressAfterHost(absolute)))) {
         const UString marker = ImageMarker(written, absolute);
         if (imgInfo) imgInfo->SetItem(absolute, marker);
         // Each marker on a line of its own below the text.

@@ -124,14 +124,15 @@ class ChapterCollector {
         chapters_(chapters),
         control_(control) {}
 
-  // One pass over the links; `filter` decides chapters when the rule gives no patterns.
-  int Collect(const std::vector<RawLink>& links, AddressFilter& filter) {
+  // One pass over the links; `filter` decides chapters when the rule gives no patterns, tested on
+  // the whole address or only on what follows its host.
+  int Collect(const std::vector<RawLink>& links, AddressFilter& filter, bool afterHost) {
     int added = 0;
     for (const RawLink& link : links) {
       if (control_.Stopped()) break;
       UString address;
       bool paid = false;
-      if (ChapterAddress(link, filter, address, paid) &&
+      if (ChapterAddress(link, filter, afterHost, address, paid) &&
           chapters_.Add(address, ChapterTitle(link.text), paid))
         ++added;
       if (!control_.PauseAndContinue()) break;
@@ -140,7 +141,8 @@ class ChapterCollector {
   }
 
  private:
-  bool ChapterAddress(const RawLink& link, AddressFilter& filter, UString& address, bool& paid) {
+  bool ChapterAddress(const RawLink& link, AddressFilter& filter, bool afterHost, UString& address,
+                      bool& paid) {
     const UString written = TrimText(link.address);
     if (written.empty() || written == url_ || PosText(u"javascript:", written) > 0 ||
         written == u"#")
@@ -156,7 +158,8 @@ class ChapterCollector {
       }
       return false;
     }
-    return (!folder_.empty() && PosText(folder_, address) > 0) || filter.Finds(address);
+    return (!folder_.empty() && PosText(folder_, address) > 0) ||
+           filter.Finds(afterHost ? AddressAfterHost(address) : UStringView(address));
   }
 
   UStringView url_;
@@ -204,14 +207,14 @@ int MatchChapters(TArrStr& chapterUrls, TArrStr& chapterTitles, TArrStr& vips, U
 
   ChapterCollector collector(url, rules, chapters, control);
   AddressFilter numbered(kNumberedChapterExpression);
-  const int found = collector.Collect(links, numbered);
+  const int found = collector.Collect(links, numbered, true);
   // With rule patterns a second pass would test the same patterns again.
   if (found > 0 || !rules.empty() || control.Stopped()) return found;
 
   const UString inferred = InferAddressPattern(links, url, control);
   if (inferred.empty()) return 0;
   AddressFilter shape(inferred);
-  return collector.Collect(links, shape);
+  return collector.Collect(links, shape, false);
 }
 
 }  // namespace bv

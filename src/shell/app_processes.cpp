@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "base/ascii_text.h"
 #include "base/utf8.h"
 #include "browser/page_value.h"
+#include "shell/soft_errors.h"
 #include "text/app_path.h"
 #include "text/global_lock.h"
 #include "text/program_version.h"
@@ -76,7 +79,7 @@ bool ProcessAlive(int pid) {
 AppProcesses::AppProcesses(ProcessRole role, AppWindow window)
     : role_(std::move(role)), window_(std::move(window)) {
   blocks_.OnRecive = [this](ipc::TGlobalShareMemory& block, const ipc::ShareMessage& message) {
-    OnShareMessage(block, message);
+    RunGuarded([&] { OnShareMessage(block, message); });
   };
 }
 
@@ -172,7 +175,7 @@ void AppProcesses::StartHousekeeping() {
   timer_ = g_timeout_add(
       kHousekeepingMs,
       +[](void* self) -> gboolean {
-        static_cast<AppProcesses*>(self)->HousekeepingTick();
+        RunGuarded([self] { static_cast<AppProcesses*>(self)->HousekeepingTick(); });
         return G_SOURCE_CONTINUE;
       },
       this);
@@ -184,7 +187,7 @@ bool AppProcesses::AcceptsScripts(const UString& block) const {
   return role_.isHub && runningApps_.count(block) > 0;
 }
 
-void AppProcesses::RunScript(const UString& javaScript) {
+void AppProcesses::RunInSystemLayer(const UString& javaScript) {
   if (!javaScript.empty() && window_.runInSystemLayer) window_.runInSystemLayer(javaScript);
 }
 
@@ -204,6 +207,8 @@ void AppProcesses::OnShareMessage(ipc::TGlobalShareMemory& block,
       if (const auto pid = Number(text)) {
         parentPid_ = *pid;
         if (OnTrace) OnTrace("adopted by " + std::to_string(*pid));
+        if (!pendingRequest_.empty())
+          blocks_.Send(ownBlock_, u"ADDWINDOW", std::exchange(pendingRequest_, UString()));
       }
     return;
   }
@@ -214,7 +219,7 @@ void AppProcesses::OnShareMessage(ipc::TGlobalShareMemory& block,
     if (window_.close) window_.close();
   } else if (command == u"FRONT") {
     if (window_.bringToFront) window_.bringToFront();
-    if (!guard_.Drop(text) && AcceptsScripts(name)) RunScript(text);
+    if (!guard_.Drop(text) && AcceptsScripts(name)) RunInSystemLayer(text);
   } else if (command == u"REGISTERAPP") {
     const std::vector<UString> lines = MessageLines(text);
     if (role_.isHub) {
@@ -233,10 +238,10 @@ void AppProcesses::OnShareMessage(ipc::TGlobalShareMemory& block,
       parentPid_ = 0;
     }
   } else if (AsciiLower(command) == u"call") {
-    if (!text.empty() && AcceptsScripts(name) && !guard_.Drop(text)) RunScript(text);
+    if (!text.empty() && AcceptsScripts(name) && !guard_.Drop(text)) RunInSystemLayer(text);
   } else if (command == u"INIT") {
     if (!text.empty() && AcceptsScripts(name) && !guard_.Drop(text))
-      RunScript(DecodeStartData(MessageLines(text)[0]));
+      RunInSystemLayer(DecodeStartData(MessageLines(text)[0]));
   } else if (command == u"WINDOWNAME") {
     const std::vector<UString> lines = MessageLines(text);
     if (role_.isHub && lines.size() >= 2) appTitles_[AsciiLower(lines[0])] = lines[1];
@@ -252,7 +257,7 @@ void AppProcesses::OnShareMessage(ipc::TGlobalShareMemory& block,
       blocks_.SendAll(u"CHANGESKIN", text);
     } else if (text != lastSkin_) {
       lastSkin_ = text;
-      RunScript(u"external.changeSkin(" + JsString(text) + u",true);");
+      RunInSystemLayer(u"external.changeSkin(" + JsString(text) + u",true);");
     }
   }
 }
@@ -268,19 +273,23 @@ void AppProcesses::OpenApp(UStringView rawName, UStringView layout, UStringView 
   UString data(rawData);
   if (data.starts_with(u"base64:")) data = DecodeStartData(UStringView(data).substr(7));
   if (name == role_.appName) {
-    RunScript(data);
+    RunInSystemLayer(data);
     return;
   }
   const UString request = name + u"\r\n" + UString(layout) + u"\r\n";
   if (!role_.isHub) {
-    if (HubRuns() && parentPid_ != 0) {
-      blocks_.Send(ownBlock_, u"ADDWINDOW", request + data);
-    } else if (StartHub(role_.appName)) {
-      // The new hub reads this from our block when it starts.
-      if (ipc::TGlobalShareMemory* own = blocks_.FindBlock(ownBlock_))
-        own->WriteMessage(u"INIT", request + EncodeStartData(data));
-      WaitForHub(kHubPolls);
+    if (HubRuns()) {
+      // The hub reads our block only once it has adopted us.
+      if (parentPid_ != 0)
+        blocks_.Send(ownBlock_, u"ADDWINDOW", request + data);
+      else
+        pendingRequest_ = request + data;
+      return;
     }
+    // The new hub reads this from our block when it starts.
+    if (ipc::TGlobalShareMemory* own = blocks_.FindBlock(ownBlock_))
+      own->WriteMessage(u"INIT", request + EncodeStartData(data));
+    if (StartHub(role_.appName)) WaitForHub(kHubPolls);
     return;
   }
   if (IsAppRunning(name, data)) return;
@@ -372,18 +381,34 @@ void AppProcesses::SetWindowTitle(UStringView title) {
   if (window_.setCaption) window_.setCaption(WindowCaption(title, FileVersionText()));
 }
 
-void AppProcesses::CloseAll() {
-  // Written and announced at once: the process may end right after.
+std::vector<UString> AppProcesses::OpenBlockNames() const {
   std::vector<UString> names;
   {
     const GlobalLockGuard lock(GlobalLock());
     for (const auto& [name, pid] : runningApps_)
       names.push_back(name);
   }
-  names.push_back(kHubBlock);
-  if (!ownBlock_.empty()) names.push_back(ownBlock_);
-  for (const UString& name : names)
-    SendNow(name, u"CLOSE", u"");
+  for (const UString& name : {UString(kHubBlock), UString(kHubPresenceBlock), ownBlock_})
+    if (!name.empty() && blocks_.FindBlock(name) && std::ranges::find(names, name) == names.end())
+      names.push_back(name);
+  return names;
+}
+
+void AppProcesses::SendAllNow(UStringView command, UStringView text) {
+  for (const UString& name : OpenBlockNames())
+    SendNow(name, command, text);
+}
+
+void AppProcesses::CloseAll() {
+  // Written and announced at once: the process may end right after.
+  SendAllNow(u"CLOSE", u"");
+}
+
+void AppProcesses::Stop() {
+  *alive_ = false;
+  if (timer_) g_source_remove(std::exchange(timer_, 0u));
+  for (const UString& name : OpenBlockNames())
+    blocks_.CloseBlock(name);
 }
 
 }  // namespace bv::shell

@@ -47,6 +47,12 @@ class AppProcesses {
   void CloseAll();
   // One message on every block this process has open (the page commands' "close", "min", ...).
   void SendAll(UStringView command, UStringView text) { blocks_.SendAll(command, text); }
+  // The same, announced before it returns: for a process about to end.
+  void SendAllNow(UStringView command, UStringView text);
+  // Runs JavaScript in the system layer once it has loaded.
+  void RunInSystemLayer(const UString& javaScript);
+  // The process is ending: no more housekeeping, and every block is closed.
+  void Stop();
   void Send(UStringView block, UStringView command, UStringView text) {
     blocks_.Send(block, command, text);
   }
@@ -68,8 +74,8 @@ class AppProcesses {
   void AwaitParent(int tries);
   void ForgetApp(const UString& name);
   bool AcceptsScripts(const UString& block) const;
-  void RunScript(const UString& javaScript);
   void SendNow(UStringView block, UStringView command, UStringView text);
+  std::vector<UString> OpenBlockNames() const;
 
   ProcessRole role_;
   AppWindow window_;
@@ -78,6 +84,7 @@ class AppProcesses {
   UString startScript_;
   int parentPid_ = 0;
   bool registering_ = false;
+  UString pendingRequest_;  // app: an ADDWINDOW text waiting for the hub to adopt us
   UString lastSkin_;
   DuplicateGuard guard_;
   std::map<UString, int> runningApps_;  // hub: app name -> process id, under the global lock

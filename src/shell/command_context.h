@@ -79,6 +79,8 @@ void Window(CommandContext& c);
 // The window's chrome.
 void ChangeSkin(CommandContext& c);
 void FullScreen(CommandContext& c);
+// Other apps and the hub.
+void App(CommandContext& c);
 // Tray entries, the page menu and hot keys.
 void Menu(CommandContext& c);
 void AddTrayMenu(CommandContext& c);

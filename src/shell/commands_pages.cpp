@@ -6,8 +6,12 @@
 
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
+#include "browser/external_bridge.h"
 #include "shell/command_context.h"
+#include "shell/favourites.h"
+#include "shell/late_call.h"
 #include "shell/main_frm.h"
+#include "shell/page_tools.h"
 #include "shell/popup_window.h"
 
 namespace bv::shell {
@@ -66,9 +70,11 @@ void Go(CommandContext& c) {
   UString url = c.Text(0);
   if (url.empty()) return browser->Navigate(u"about:blank");
   if (url.find(u':') == UString::npos) url = u"bv:" + url;
-  // The calling page waits in its call while we run: a load it asked for can finish only after
-  // the answer, so "go" answers at once instead of waiting for it.
+  // The calling page waits in its call while we run: a load of its own web process can finish
+  // only after the answer, so "go" does not wait for the load itself. A call text after the load
+  // answers later when it can (a popup's page), else runs once the page has loaded.
   if (AsciiLower(url) != BareAddress(browser->Url())) browser->Navigate(url);
+  if (c.Has(2)) AnswerWithCallText(c, *browser, true, c.Text(2), true);
 }
 
 void GetPages(CommandContext& c) {
@@ -217,8 +223,15 @@ static void CallWeb(CommandContext& c) {
     } else {
       popup->Show();
     }
+    gtk_window_set_decorated(GTK_WINDOW(popup->Window()), FALSE);
     if (!c.Text(5).empty()) popup->Browser().Navigate(c.Text(5));
     c.result = PageValue::Integer(TBrowserRegistry::IdentityOf(popup->Browser()));
+  } else if (sub == u"showmodal") {
+    // The page that asked waits in its call until the modal showing ends; nothing else does.
+    LateAnswer answer = TakeBridgeAnswer();
+    popup->ShowModal(c.Text(3), c.Text(4), [answer](int result) {
+      if (answer) answer(PageValue::Integer(result));
+    });
   } else if (sub == u"top") {
     popup->BringToTop();
   } else if (sub == u"hide") {
@@ -229,6 +242,9 @@ static void CallWeb(CommandContext& c) {
     popup->SetSize(NumberArg(c, 3).value_or(0), NumberArg(c, 4).value_or(0));
   } else if (sub == u"free") {
     c.frame.FreePopup(*popup);
+  } else {
+    const bool direct = !c.Has(3) || c.args[3].IsUndefined() || c.args[3].AsBoolean();
+    AnswerWithCallText(c, popup->Browser(), direct, sub, false);
   }
 }
 
@@ -258,6 +274,44 @@ static bool CallBrowser(CommandContext& c, TBvWB& target) {
                                ? u"window.scrollTo(0, 0);"
                                : u"window.scrollTo(0, document.body.scrollHeight);",
                            nullptr);
+  } else if (sub == u"scrolltoid") {
+    browser->RunJavaScript(u"var e = document.getElementById(" +
+                               Utf8ToText(PageValue::Text(c.Text(2)).ToJson()) +
+                               u"); if (e) e.scrollIntoView();",
+                           nullptr);
+  } else if (sub == u"scrolltoposition") {
+    browser->RunJavaScript(u"window.scrollTo(" +
+                               Utf8ToText(std::to_string(NumberArg(c, 2).value_or(0))) + u", " +
+                               Utf8ToText(std::to_string(NumberArg(c, 3).value_or(0))) + u");",
+                           nullptr);
+  } else if (sub == u"source" || sub == u"cookie") {
+    // The page waits for the text in its call; a page of its own web process cannot give it then.
+    LateAnswer answer =
+        sub == u"source" && browser->SharesProcessWith(c.sender) ? nullptr : TakeBridgeAnswer();
+    if (!answer) {
+      c.result = PageValue::Text(UString());
+      return true;
+    }
+    auto give = [answer](const UString& text) { answer(PageValue::Text(text)); };
+    if (sub == u"source")
+      ReadPageSource(*browser, give);
+    else
+      ReadPageCookies(*browser, give);
+  } else if (sub == u"charset") {
+    c.result = PageValue::Text(PageCharset(*browser));
+  } else if (sub == u"viewsource") {
+    ShowPageSource(*browser, c.frame.Window());
+  } else if (sub == u"properties") {
+    ShowPageProperties(*browser, c.frame.Window());
+  } else if (sub == u"print" || sub == u"printpreview" || sub == u"printsetup") {
+    PrintPage(*browser, c.frame.Window(),
+              sub == u"print"          ? PrintStep::kPrint
+              : sub == u"printpreview" ? PrintStep::kPreview
+                                       : PrintStep::kSetup);
+  } else if (sub == u"addtofav") {
+    const UString title = c.Has(2) ? c.Text(2) : PageTitle(*browser);
+    const UString url = c.Has(3) ? c.Text(3) : browser->Url();
+    AddFavourite(FavouritesFile(), {title, url});
   } else {
     return false;
   }
@@ -267,6 +321,10 @@ static bool CallBrowser(CommandContext& c, TBvWB& target) {
 // call(target, sub-command or call text, ...): the target's page becomes the active page first.
 void Call(CommandContext& c) {
   if (AsciiLower(c.Text(0)) == u"web") return CallWeb(c);
+  if (AsciiLower(c.Text(0)) == u"mouseover") {
+    c.result = PageValue::Boolean(MouseIsOver(c.frame, c.Text(1)));
+    return;
+  }
   TBvWB* browser = c.frame.FindBrowser(c.Text(0));
   if (!browser) return;
   c.frame.ActivatePage(browser->Name());

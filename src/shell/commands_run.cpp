@@ -3,6 +3,7 @@
 #include "data/app_thread.h"
 #include "script/script_manage.h"
 #include "shell/command_context.h"
+#include "shell/late_call.h"
 #include "shell/main_frm.h"
 #include "shell/page_callbacks.h"
 
@@ -52,7 +53,7 @@ void CallPageText(CommandContext& c) {
   TBvWB* target = c.frame.FindBrowser(c.Text(0));
   if (!target) return;
   const bool direct = c.argc() < 3 || c.args[2].IsUndefined() || c.args[2].AsBoolean();
-  RunJsCall(*target, direct, c.Text(1));
+  AnswerWithCallText(c, *target, direct, c.Text(1), true);
 }
 
 void CallSystem(CommandContext& c) {

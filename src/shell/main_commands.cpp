@@ -46,7 +46,7 @@ const CommandRow kCommands[] = {
     {u"layer", commands::Layer},
     {u"window", commands::Window},
     {u"appexists", commands::AppExists},
-    {u"app", nullptr},
+    {u"app", commands::App},
     {u"cfg", commands::Cfg},
     {u"save", commands::Save},
     {u"savedialog", commands::SaveDialog},

@@ -5,11 +5,14 @@
 #include "base/ascii_text.h"
 #include "browser/dynamic_protocol.h"
 #include "browser/web_context.h"
+#include "shell/app_processes.h"
 #include "shell/content_site.h"
 #include "shell/main_commands.h"
+#include "shell/page_callbacks.h"
 #include "shell/page_events.h"
 #include "shell/page_files.h"
 #include "shell/script_reports.h"
+#include "shell/soft_errors.h"
 #include "shell/window_chrome_hooks.h"
 #include "text/program_version.h"
 
@@ -35,15 +38,18 @@ void ConnectProtocol() {
 
 }  // namespace
 
-TBVMainFrm::TBVMainFrm(MainFrmOptions options) {
+// One question to the page about closing; answered by the page or by the clock, whichever
+// comes first.
+struct TBVMainFrm::CloseQuestion {
+  bool pageMayKeep = true;
+  bool settled = false;
+};
+
+TBVMainFrm::TBVMainFrm(MainFrmOptions options) : options_(std::move(options)) {
   ConnectProtocol();
-  isHub_ = options.role.isHub;
-  appName_ = options.role.appName;
-  layoutFile_ = LayoutFileFor(options.role);
-  if (isHub_) {
-    runningApps_.emplace();
-    appTitles_.emplace();
-  }
+  isHub_ = options_.role.isHub;
+  appName_ = options_.role.appName;
+  layoutFile_ = LayoutFileFor(options_.role);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), TextToUtf8(WindowTitle()).c_str());
@@ -52,10 +58,19 @@ TBVMainFrm::TBVMainFrm(MainFrmOptions options) {
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](TBVMainFrm* self) {
                              self->window_ = nullptr;
-                             if (self->OnClosed) self->OnClosed();
+                             self->FormDestroy();
                            }),
                            this);
+  // The window manager's close and the caption's close button ask the page first.
+  g_signal_connect_swapped(window_, "delete-event", G_CALLBACK(+[](TBVMainFrm* self) -> gboolean {
+                             RunGuarded([self] { self->FormCloseQuery(true); });
+                             return TRUE;
+                           }),
+                           this);
+}
 
+void TBVMainFrm::BuildLayers() {
+  const MainFrmOptions& options = options_;
   // The views of one window share one web process.
   if (!isHub_ && options.useLayout && LayoutFileExists(layoutFile_)) {
     if (const UString error = CreateLayer(layoutFile_); !error.empty())
@@ -97,19 +112,87 @@ void TBVMainFrm::Show() {
   gtk_widget_show_all(window_);
 }
 
-void TBVMainFrm::Close() {
+void TBVMainFrm::Close(bool pageMayKeep) {
+  if (!window_) return;
+  struct Request {
+    TBVMainFrm* frame;
+    GtkWidget* window;
+    bool pageMayKeep;
+  };
   // Later, so that the page call that asked for it gets its answer first.
   g_idle_add(
-      +[](void* window) {
-        // A window never shown (the hub's) gets no delete event: it goes at once.
-        if (gtk_widget_get_realized(GTK_WIDGET(window)))
-          gtk_window_close(GTK_WINDOW(window));
-        else
-          gtk_widget_destroy(GTK_WIDGET(window));
-        g_object_unref(window);
+      +[](void* data) {
+        auto* request = static_cast<Request*>(data);
+        if (request->frame->window_ == request->window)
+          RunGuarded([request] { request->frame->FormCloseQuery(request->pageMayKeep); });
+        g_object_unref(request->window);
+        delete request;
         return G_SOURCE_REMOVE;
       },
-      g_object_ref(window_));
+      new Request{this, GTK_WIDGET(g_object_ref(window_)), pageMayKeep});
+}
+
+void TBVMainFrm::FormCloseQuery(bool pageMayKeep) {
+  if (!window_) return;
+  if (closeQuestion_) {
+    // Already asked: a close that may not be refused makes the pending answer irrelevant.
+    if (!pageMayKeep) closeQuestion_->pageMayKeep = false;
+    return;
+  }
+  const auto closeNow = [this] {
+    closeQuestion_.reset();
+    FormClose();
+    if (window_) gtk_widget_destroy(window_);
+  };
+  // A page blocked in its own call to the host cannot answer before that call returns.
+  if (hostCalls_ > 0) {
+    closeNow();
+    return;
+  }
+  auto question = std::make_shared<CloseQuestion>();
+  question->pageMayKeep = pageMayKeep;
+  closeQuestion_ = question;
+  CallEventHandler(*this, u"onClose", {u""}, [this, question, closeNow](const PageValue& answer) {
+    if (question->settled) return;
+    question->settled = true;
+    const bool keep =
+        (answer.kind() == PageValue::Kind::kBoolean || answer.kind() == PageValue::Kind::kNumber) &&
+        !answer.AsBoolean();
+    if (keep && question->pageMayKeep) {
+      closeQuestion_.reset();
+      return;
+    }
+    closeNow();
+  });
+  if (question->settled) return;
+  struct Clock {
+    std::weak_ptr<CloseQuestion> question;
+    std::function<void()> closeNow;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kCloseAnswerMs,
+      +[](void* data) -> gboolean {
+        auto* clock = static_cast<Clock*>(data);
+        if (const auto question = clock->question.lock(); question && !question->settled) {
+          question->settled = true;
+          RunGuarded(clock->closeNow);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Clock{question, closeNow}, +[](void* data) { delete static_cast<Clock*>(data); });
+}
+
+void TBVMainFrm::FormClose() {
+  TDynamicProtocol::Instance().SetActive(false, nullptr);
+}
+
+void TBVMainFrm::FormDestroy() {
+  if (processes_) processes_->Stop();
+  if (OnClosed) OnClosed();
+}
+
+bool TBVMainFrm::HasRunningApp(UStringView name) const {
+  return processes_ && processes_->RunningApps().contains(AsciiLower(name));
 }
 
 TBvWB& TBVMainFrm::RegisterBrowser(UStringView name, TBvWB& browser) {
@@ -140,6 +223,7 @@ void TBVMainFrm::HookBrowser(TBvWB& browser) {
 
 void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {
   if (TakeFailedLoad(browser)) return;
+  ReportDocumentComplete(*this, browser, url);
   // With layers, the first tab page or else the first layer's page; the hub has only its
   // system view.
   TBvWB* first = layerWeb_.get();
@@ -154,6 +238,11 @@ void TBVMainFrm::TopDocumentComplete(TBvWB& browser, const UString& url) {
 void TBVMainFrm::WBCallMethod(TBvWB& sender, const UString& name,
                               const std::vector<PageValue>& args, PageValue& result) {
   result = PageValue();
+  ++hostCalls_;
+  struct Done {
+    int& calls;
+    ~Done() { --calls; }
+  } done{hostCalls_};
   RunMainCommand(*this, sender, name, args, result);
 }
 

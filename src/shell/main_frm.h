@@ -43,10 +43,16 @@ class TBVMainFrm {
   TBVMainFrm(const TBVMainFrm&) = delete;
   TBVMainFrm& operator=(const TBVMainFrm&) = delete;
 
+  // The layers of the layout file (or the one page) and the system view; a layout error ends the
+  // process. Separate from construction so that the role's message blocks open first.
+  void BuildLayers();
   // Shows the window (an app's; the hub stays out of sight).
   void Show();
-  // Closes the window after the current event; OnClosed runs when it is gone.
-  void Close();
+  // Closes the window after the current event. The page's "onClose" handler is asked first: an
+  // answer of false or 0 keeps the window (unless `pageMayKeep` is false), no answer within
+  // kCloseAnswerMs closes it. OnClosed runs when it is gone.
+  void Close(bool pageMayKeep = true);
+  static constexpr int kCloseAnswerMs = 3000;
 
   bool IsHub() const { return isHub_; }
   const UString& AppName() const { return appName_; }
@@ -71,6 +77,8 @@ class TBVMainFrm {
                        TBvWB* opener = nullptr);
   void ActivatePage(UStringView name);
   UString ClosePages(UStringView names);
+  // The layer showing the browser; nullptr for any other browser.
+  TBvLayoutPanel* LayerOf(const TBvWB& browser);
   // Frees whatever holds the browser: its tab page, layer or popup.
   void FreeContainerOf(TBvWB& browser);
   void SetWindowTitle(const UString& title);
@@ -85,9 +93,7 @@ class TBVMainFrm {
   std::map<UString, UString>& Callbacks() { return callbacks_; }
   // The user agent of browsers hooked from now on.
   UString& PageUserAgent() { return pageUserAgent_; }
-  bool HasRunningApp(UStringView name) const {
-    return runningApps_ && runningApps_->contains(UString(name));
-  }
+  bool HasRunningApp(UStringView name) const;
   // Above 0: script errors ask the user and reports that fail are logged.
   int DebugLevel = 0;
 
@@ -111,9 +117,16 @@ class TBVMainFrm {
 
  private:
   void HookBrowser(TBvWB& browser);
+  // The closing steps: ask the page, deactivate the bv: handler, then free the process's tables.
+  void FormCloseQuery(bool pageMayKeep);
+  void FormClose();
+  void FormDestroy();
   void TopDocumentComplete(TBvWB& browser, const UString& url);
   void ApplyWindowShape(const LayerAttributes& layer);
   TBvWB* RelatedView() const;
+  // Visits every layer with its parent until `visit` answers true.
+  void ForEachLayer(
+      const std::function<bool(TBvLayoutPanel& parent, TBvLayoutPanel& child)>& visit);
 
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TBvWB> layerWeb_;
@@ -129,6 +142,10 @@ class TBVMainFrm {
   UString lastActivatedPage_;
   bool pagesChanged_ = false;
   AppProcesses* processes_ = nullptr;
+  MainFrmOptions options_;
+  struct CloseQuestion;
+  std::shared_ptr<CloseQuestion> closeQuestion_;  // while the page is asked about closing
+  int hostCalls_ = 0;                             // page calls to the host in progress
 
   // The state every shell part reads under these names.
   bool isHub_ = false;
@@ -141,9 +158,6 @@ class TBVMainFrm {
       u"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/534.30 (KHTML, like Gecko) "
       u"Chrome/12.0.742.16 Safari/534.30";
   std::map<UString, UString> callbacks_;  // host event -> page function
-  // Hub only.
-  std::optional<std::map<UString, int>> runningApps_;
-  std::optional<std::map<UString, UString>> appTitles_;
 };
 
 }  // namespace bv::shell

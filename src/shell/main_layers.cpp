@@ -196,18 +196,35 @@ void TBVMainFrm::FreeContainerOf(TBvWB& browser) {
     ClosePages(browser.Name());
     return;
   }
-  if (!rootPanel_) return;
   // A layer goes with its browser.
+  TBvLayoutPanel* layer = LayerOf(browser);
+  if (!layer) return;
+  browsers_.Remove(browser);
+  ForEachLayer([&](TBvLayoutPanel& parent, TBvLayoutPanel& child) {
+    if (&child != layer) return false;
+    parent.RemoveChild(child);
+    return true;
+  });
+}
+
+TBvLayoutPanel* TBVMainFrm::LayerOf(const TBvWB& browser) {
+  TBvLayoutPanel* found = nullptr;
+  ForEachLayer([&](TBvLayoutPanel&, TBvLayoutPanel& child) {
+    if (child.Browser() == &browser) found = &child;
+    return found != nullptr;
+  });
+  return found;
+}
+
+void TBVMainFrm::ForEachLayer(
+    const std::function<bool(TBvLayoutPanel& parent, TBvLayoutPanel& child)>& visit) {
+  if (!rootPanel_) return;
   std::vector<TBvLayoutPanel*> pending{rootPanel_.get()};
   while (!pending.empty()) {
     TBvLayoutPanel* panel = pending.back();
     pending.pop_back();
     for (const auto& child : panel->Children()) {
-      if (child->Browser() == &browser) {
-        browsers_.Remove(browser);
-        panel->RemoveChild(*child);
-        return;
-      }
+      if (visit(*panel, *child)) return;
       pending.push_back(child.get());
     }
   }

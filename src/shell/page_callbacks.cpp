@@ -93,6 +93,10 @@ void CallPageCallback(TBVMainFrm& frame, UStringView reference, const std::vecto
   }
 }
 
+bool HasEventHandler(TBVMainFrm& frame, UStringView event) {
+  return FindEvent(frame.Callbacks(), event) != frame.Callbacks().end();
+}
+
 void CallEventHandler(TBVMainFrm& frame, UStringView event, const std::vector<UString>& args,
                       PageAnswer done) {
   auto entry = FindEvent(frame.Callbacks(), event);

@@ -33,6 +33,9 @@ void AutoCallBack(std::map<UString, UString>& callbacks, UStringView browserName
 void CallPageCallback(TBVMainFrm& frame, UStringView reference, const std::vector<UString>& args,
                       PageAnswer done = nullptr);
 
+// Whether a page registered a handler for `event`.
+bool HasEventHandler(TBVMainFrm& frame, UStringView event);
+
 // The same for the handler registered for `event` (none: `done` gets undefined at once).
 void CallEventHandler(TBVMainFrm& frame, UStringView event, const std::vector<UString>& args,
                       PageAnswer done = nullptr);

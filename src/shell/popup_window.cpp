@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <utility>
+
 #include "base/ascii_text.h"
 #include "shell/layout_file.h"
 #include "text/app_path.h"
@@ -45,14 +47,18 @@ TExtWB::TExtWB() {
                    }),
                    nullptr);
   // The page closing itself hides the popup.
-  g_signal_connect_swapped(browser_->View(), "close",
-                           G_CALLBACK(+[](TExtWB* self) { gtk_widget_hide(self->window_); }), this);
+  g_signal_connect_swapped(browser_->View(), "close", G_CALLBACK(+[](TExtWB* self) {
+                             self->EndModal(kClosedItself);
+                             gtk_widget_hide(self->window_);
+                           }),
+                           this);
   // A new view is blank already; loading "about:blank" would leave its address behind while the
   // next page's first request is checked.
   webkit_settings_set_default_charset(webkit_web_view_get_settings(browser_->View()), "utf-8");
 }
 
 TExtWB::~TExtWB() {
+  EndModal(kFreed);
   browser_.reset();
   gtk_widget_destroy(window_);
   g_object_unref(window_);
@@ -60,10 +66,11 @@ TExtWB::~TExtWB() {
 
 void TExtWB::Pop(const UString& content, const UString& caption) {
   if (!caption.empty()) gtk_window_set_title(GTK_WINDOW(window_), TextToUtf8(caption).c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
   if (StartsWithAsciiNoCase(content, u"javascript:")) {
     browser_->RunJavaScript(content.substr(11), nullptr);
   } else if (!content.empty() && content.front() == u'/') {
-    browser_->Navigate(LayerAddress(content, AppPath()));
+    Load(content);
   } else {
     webkit_web_view_load_html(browser_->View(), TextToUtf8(content).c_str(), "bv:/");
   }
@@ -71,6 +78,37 @@ void TExtWB::Pop(const UString& content, const UString& caption) {
   wantedLeft_ = wantedTop_ = 100000;
   Show();
   BringToTop();
+}
+
+void TExtWB::ShowModal(const UString& url, const UString& caption, std::function<void(int)> done) {
+  EndModal(kHidden);  // an earlier modal showing ends as if hidden
+  if (!url.empty()) Load(url);
+  if (!caption.empty()) gtk_window_set_title(GTK_WINDOW(window_), TextToUtf8(caption).c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
+  const GdkRectangle area = WorkArea(window_);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  wantedLeft_ = area.x + (area.width - width) / 2;
+  wantedTop_ = area.y + (area.height - height) / 2;
+  modalDone_ = std::move(done);
+  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  Show();
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void TExtWB::EndModal(int result) {
+  if (!modalDone_) return;
+  gtk_window_set_modal(GTK_WINDOW(window_), FALSE);
+  // The handler may show the popup modally again.
+  std::function<void(int)> done = std::exchange(modalDone_, nullptr);
+  done(result);
+}
+
+void TExtWB::Load(const UString& url) {
+  if (!url.empty() && url.front() == u'/')
+    browser_->Navigate(LayerAddress(url, AppPath()));
+  else
+    browser_->Navigate(url);
 }
 
 void TExtWB::ShowAt(int left, int top) {
@@ -112,6 +150,7 @@ void TExtWB::BringToTop() {
 
 void TExtWB::Hide() {
   gtk_widget_hide(window_);
+  EndModal(kHidden);
 }
 
 void TExtWB::SetAlpha(int alpha) {

@@ -3,6 +3,7 @@
 // does not take the focus.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "browser/bv_web.h"
@@ -13,6 +14,10 @@ namespace bv::shell {
 
 class TExtWB {
  public:
+  static constexpr int kClosedItself = 1;
+  static constexpr int kFreed = 2;
+  static constexpr int kHidden = 7;
+
   TExtWB();
   ~TExtWB();
   TExtWB(const TExtWB&) = delete;
@@ -27,7 +32,12 @@ class TExtWB {
   // Shows the window at the remembered position (none: where it is).
   void ShowAt(int left, int top);
   void Show();
+  // Shows `url` (none: what it shows) centred and modal; `done` gets the modal result when the
+  // modal showing ends: kClosedItself, kHidden, or kFreed.
+  void ShowModal(const UString& url, const UString& caption, std::function<void(int)> done);
+  bool IsModal() const { return static_cast<bool>(modalDone_); }
   void BringToTop();
+  // Hiding ends a modal showing with kHidden.
   void Hide();
   void SetAlpha(int alpha);
   void SetSize(int width, int height);
@@ -37,6 +47,11 @@ class TExtWB {
  private:
   GtkWidget* window_ = nullptr;
   std::unique_ptr<TBvWB> browser_;
+  void EndModal(int result);
+  // A window's own content: the popup's page address of a file, else the text as given.
+  void Load(const UString& url);
+
+  std::function<void(int)> modalDone_;
   int wantedLeft_ = -1;
   int wantedTop_ = -1;
 };

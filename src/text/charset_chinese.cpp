@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/chinese_phrases.h"
+
 namespace bv {
 
 namespace {
@@ -29,14 +31,24 @@ UString MapEach(UStringView text, const CharMap& map) {
 
 }  // namespace
 
-UString gb2big(UStringView text) {
+UString gb2bigByCharacter(UStringView text) {
   static const CharMap map = BuildMap(kToTraditional);
   return MapEach(text, map);
 }
 
-UString big2gb(UStringView text) {
+UString big2gbByCharacter(UStringView text) {
   static const CharMap map = BuildMap(kToSimplified);
   return MapEach(text, map);
+}
+
+UString gb2big(UStringView text) {
+  if (auto phrases = ConvertChinesePhrases(text, ChineseScript::kTraditional)) return *phrases;
+  return gb2bigByCharacter(text);
+}
+
+UString big2gb(UStringView text) {
+  if (auto phrases = ConvertChinesePhrases(text, ChineseScript::kSimplified)) return *phrases;
+  return big2gbByCharacter(text);
 }
 
 UString full2half(UStringView text) {

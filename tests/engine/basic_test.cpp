@@ -79,6 +79,11 @@ const Case kCases[] = {
      "4]]\nm(1)(0) = 7 : echo m(1)(0) + m(0)(1)\nReDim a(4) : echo a.length\nDim s : s = "
      "\"abc\" : echo s(1) & s[3]",
      "5z395ac"},
+    {"redim_preserve_keeps_what_fits",
+     "Dim a(2)\na(0) = 1 : a(1) = 2 : a(2) = 3\nReDim Preserve a(4)\necho a.length & a(0) & a(2)"
+     " & \"|\"\nReDim Preserve a(1)\necho a.length & a(0) & a(1) & \"|\"\nReDim a(1)\necho "
+     "a.length & (a(0) & \"\")",
+     "513|212|2"},
     {"try_catch_finally",
      "Try\n Throw \"bad\"\nCatch e As Exception\n echo \"got \" & e.Message\nFinally\n echo "
      "\"/fin\"\nEnd Try\nTry\n Dim z : z = 1 \\ 0\nCatch ex\n echo \"|\" & ex\nEnd Try",

@@ -50,6 +50,9 @@ const Case kCases[] = {
      "int a[3]; echo(a.length); a[1] = 5; variant b = {1, [2, 3]}; b[1][0] = 7; echo(a[1] + "
      "b[1][0]); string s = \"abc\"; echo(s[1] + s[3]);",
      "312ac"},
+    {"array_sizes_in_one_declaration",
+     "int a[3], b = [1], c[2] = [7, 8, 9]; echo(a.length + \",\" + b.length + \",\" + c.length);",
+     "3,1,3"},
     {"try_catch",
      "try { throw \"bad\"; } catch (Exception e) { echo(\"got \" + e.Message); } finally { "
      "echo(\"/fin\"); } try { try { int z = 1 / 0; } catch (...) { throw; } } catch (e) { "

@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bv::UString text = bv::BytesToText(bytes, codePage);
   bv::BytesToText(bytes, sniffed);
   Check(bv::GetPy(text).size() <= 255);
-  Check(bv::gb2big(text).size() == text.size());
-  Check(bv::big2gb(text).size() == text.size());
+  Check(bv::gb2bigByCharacter(text).size() == text.size());
+  Check(bv::big2gbByCharacter(text).size() == text.size());
+  bv::gb2big(text);
+  bv::big2gb(text);
   Check(bv::full2half(text).size() == text.size());
 
   // Decoding 936 never grows the text, and what it decodes encodes and decodes to the same text.

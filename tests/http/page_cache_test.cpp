@@ -91,7 +91,10 @@ TEST_F(PageCache, StoresThenAnswersWithoutTheNetwork) {
   EXPECT_EQ(thread_.Http().Response.ResponseCode, 200);
   EXPECT_EQ(thread_.Http().Response.ContentType, u"text/html");
 
-  // Other request headers: the entry is dropped and the page fetched and stored again.
+  // Other request headers: the entry is dropped and the page fetched and stored again, under
+  // a new name when a second has passed (made sure of here by ageing the entry).
+  fs::rename(files[0],
+             files[0].parent_path() / (std::to_string(seconds - 5) + name.substr(name.find('_'))));
   thread_.Http().Request.SetCustomHeader(u"X-Site", u"two");
   EXPECT_EQ(Request(3600, u":novel"), u"<html>book 2</html>");
   EXPECT_EQ(server_.CountRequests("/book"), 2);

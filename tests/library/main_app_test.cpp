@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "library/installation.h"
 #include "library/library_harness.h"
 #include "text/app_path.h"
@@ -80,6 +82,69 @@ TEST(Installation, AFirstStartCopiesTheDistributionAndLaterStartsKeepTheHome) {
   ::unsetenv("BRIVET_HOME");
   EXPECT_EQ(ChooseHome(std::nullopt), fs::path("/xdg/brivet"));
   ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Installation, LaterStartsUpdateProgramFilesAndKeepTheUsersFiles) {
+  TempFolder folder;
+  const fs::path dist = folder.path() / "dist", home = folder.path() / "home";
+  const auto put = [](const fs::path& root, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) {
+      fs::create_directories((root / name).parent_path());
+      WriteBytes((root / name).string(), bytes);
+    }
+  };
+  put(dist, {{"system/view/start.htm", "v1"},
+             {"system/data/brivet.ini", "A=1"},
+             {"app/novel/layout/main.cfg", "L1"},
+             {"app/novel/data/novel.db", "db1"},
+             {"Theme/default/skin.ini", "S1"},
+             {"app/novel/source/old.log", "log1"}});
+  ASSERT_TRUE(FillHome(home, dist));
+  // What the user does between the two starts.
+  put(home, {{"app/novel/layout/main.cfg", "mine"},
+             {"app/novel/data/novel.db", "books"},
+             {"app/novel/data/novel.cfg", "PARALLEL=2"}});
+  fs::remove(home / "system/view/start.htm");
+  // The next version of the program.
+  put(dist, {{"system/view/start.htm", "v2"},
+             {"system/data/brivet.ini", "A=2"},
+             {"app/novel/layout/main.cfg", "L2"},
+             {"app/novel/data/novel.db", "db2"},
+             {"Theme/default/skin.ini", "S2"},
+             {"app/novel/source/old.log", "log2"},
+             {"app/novel/source/new.dst", "new"},
+             {"app/novel/data/seed.txt", "seed"}});
+  ASSERT_TRUE(FillHome(home, dist));
+  const struct {
+    const char* file;
+    const char* bytes;
+  } after[] = {
+      {"system/view/start.htm", "v2"},        // removed by the user: back
+      {"system/data/brivet.ini", "A=1"},      // below data/: never replaced
+      {"app/novel/layout/main.cfg", "mine"},  // changed by the user: kept
+      {"app/novel/data/novel.db", "books"},   // the user's database
+      {"app/novel/data/novel.cfg", "PARALLEL=2"},
+      {"Theme/default/skin.ini", "S2"},      // unchanged since installed: updated
+      {"app/novel/source/old.log", "log1"},  // logs are never replaced
+      {"app/novel/source/new.dst", "new"},   // new files arrive
+      {"app/novel/data/seed.txt", "seed"},
+  };
+  for (const auto& f : after)
+    EXPECT_EQ(ReadBytes((home / f.file).string()), f.bytes) << f.file;
+
+  // A home without the record (from an older program): program files follow the distribution,
+  // settings stay as they are.
+  fs::remove(home / kInstalledList);
+  put(home, {{"Theme/default/skin.ini", "my skin"}, {"system/view/start.htm", "edited"}});
+  put(dist, {{"Theme/default/skin.ini", "S3"}, {"system/view/start.htm", "v3"}});
+  ASSERT_TRUE(FillHome(home, dist));
+  EXPECT_EQ(ReadBytes((home / "Theme/default/skin.ini").string()), "my skin");
+  EXPECT_EQ(ReadBytes((home / "system/view/start.htm").string()), "v3");
+  // From now on the record knows start.htm: a user's edit of it is kept from here on.
+  put(home, {{"system/view/start.htm", "edited again"}});
+  put(dist, {{"system/view/start.htm", "v4"}});
+  ASSERT_TRUE(FillHome(home, dist));
+  EXPECT_EQ(ReadBytes((home / "system/view/start.htm").string()), "edited again");
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ TEST_F(ZipTools, OurArchivesPassUnzipAndListAlikeInZipinfo) {
     fields >> mode >> version >> host >> size >> kind >> packed >> method >> date >> time;
     std::getline(fields >> std::ws, name);
     const TLocalFile& f = ours.Files()[i];
-    EXPECT_EQ(version + " " + host + " " + method, "2.0 fat defN") << line;
+    // Files that deflate would not shrink (an EPUB's mimetype, say) are stored as they are.
+    const bool tiny = f.fields.uncompressedSize < 20;
+    EXPECT_EQ(version + " " + host + " " + method, tiny ? "2.0 fat stor" : "2.0 fat defN") << line;
     EXPECT_EQ(size, std::to_string(f.fields.uncompressedSize)) << line;
     EXPECT_EQ(packed, std::to_string(f.fields.compressedSize)) << line;
     // zipinfo shows names of MS-DOS archives in its own code page; ASCII ones must agree.
@@ -78,7 +80,7 @@ TEST_F(ZipTools, OurArchivesPassUnzipAndListAlikeInZipinfo) {
             "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
             "    print(i.filename.encode('cp437').decode('gbk'), i.flag_bits, i.compress_type)\n") +
       " " + Quote(Path("ours.zip")));
-  EXPECT_NE(names.output.find("\xE4\xB8\xAD\xE6\x96\x87.txt 0 8\n"), std::string::npos)
+  EXPECT_NE(names.output.find("\xE4\xB8\xAD\xE6\x96\x87.txt 0 0\n"), std::string::npos)
       << names.output;
 
   // What unzip extracts equals the source (the GBK name aside, which unzip spells its own way).

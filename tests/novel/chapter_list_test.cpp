@@ -47,6 +47,18 @@ TEST(MatchChapters, RelativeLinksInThePageFolderInDocumentOrder) {
   EXPECT_THAT(c.vips, ElementsAre(u"0", u"0", u"0", u"0", u"0", u"0"));
 }
 
+// The host's own numbers (an IP address) once made every link of the page a chapter.
+TEST(MatchChapters, AnIpHostNumbersNoChapter) {
+  const Chapters c =
+      Collect(ReadFixture("contents_relative.html"), u"http://127.0.0.1:8080/book/12/index.html");
+  // As on the named host, less the one absolute link written with that host.
+  EXPECT_THAT(c.urls, ElementsAre(u"http://127.0.0.1:8080/book/12/1001.html",
+                                  u"http://127.0.0.1:8080/book/12/1002.html",
+                                  u"http://127.0.0.1:8080/book/12/1003.html",
+                                  u"http://127.0.0.1:8080/book/12/1005.html",
+                                  u"http://127.0.0.1:8080/book/12/1006.html"));
+}
+
 TEST(MatchChapters, HttpsSitesYieldChapters) {
   const Chapters c = Collect(ReadFixture("contents_relative.html"),
                              u"https://www.qzsw.example/book/12/index.html");

@@ -3,18 +3,44 @@
 #include <gtest/gtest.h>
 
 #include "text/charset_pinyin.h"
+#include "text/chinese_phrases.h"
 
 namespace bv {
 namespace {
 
-TEST(SimplifiedTraditional, ConvertsWellKnownCharactersOneForOne) {
+TEST(SimplifiedTraditional, TheFallbackTableConvertsWellKnownCharactersOneForOne) {
   const UString simplified = u"中国说发书龙门马们的后干";
   const UString traditional = u"中國說發書龍門馬們的後乾";
-  // 后 and 干 stay in gb2big: each is also one of its own traditional forms.
-  EXPECT_EQ(gb2big(simplified), u"中國說發書龍門馬們的后干");
-  EXPECT_EQ(big2gb(traditional), u"中国说发书龙门马们的后乾");
-  EXPECT_EQ(big2gb(u"書龍門 ok \U0002000B"), u"书龙门 ok \U0002000B");
-  EXPECT_EQ(gb2big(u""), u"");
+  // 后 and 干 stay: each is also one of its own traditional forms.
+  EXPECT_EQ(gb2bigByCharacter(simplified), u"中國說發書龍門馬們的后干");
+  EXPECT_EQ(big2gbByCharacter(traditional), u"中国说发书龙门马们的后乾");
+  EXPECT_EQ(big2gbByCharacter(u"書龍門 ok \U0002000B"), u"书龙门 ok \U0002000B");
+  EXPECT_EQ(gb2bigByCharacter(u""), u"");
+}
+
+TEST(SimplifiedTraditional, PhrasesDecideCharactersWithSeveralForms) {
+  if (!ConvertChinesePhrases(u"书", ChineseScript::kTraditional))
+    GTEST_SKIP() << "OpenCC or its dictionaries are not installed (scripts/setup)";
+  struct Case {
+    UString simplified;
+    UString traditional;
+  } cases[] = {
+      {u"简体", u"簡體"},
+      {u"头发", u"頭髮"},
+      {u"发展", u"發展"},
+      {u"理发后出发", u"理髮後出發"},
+      {u"干净的树干", u"乾淨的樹幹"},
+      {u"第一章 ok\r\n\U0002000B", u"第一章 ok\r\n\U0002000B"},
+      {u"a\0书", u"a\0書"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gb2big(c.simplified), c.traditional) << TextToUtf8(c.simplified);
+    EXPECT_EQ(big2gb(c.traditional), c.simplified) << TextToUtf8(c.traditional);
+  }
+  // A lone surrogate cannot go through UTF-8: the table converts that text.
+  const UString broken = u"头发\xD800";
+  EXPECT_EQ(gb2big(broken), gb2bigByCharacter(broken));
 }
 
 TEST(FullToHalf, MapsFullWidthAsciiAndIdeographicSpace) {

@@ -65,7 +65,10 @@ class ChromeGui : public ::testing::Test {
 
   std::vector<std::string> Brivet(const std::string& eval,
                                   const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> args{BV_BRIVET_PATH, "--home", home_.string(), "--eval-on-load", eval};
+    // The start page in the window without layers, whose caption the program paints.
+    std::vector<std::string> args{
+        BV_BRIVET_PATH,   "--home", home_.string(), "--page", "bv:/system/view/start.htm",
+        "--eval-on-load", eval};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }

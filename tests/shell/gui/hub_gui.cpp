@@ -41,6 +41,22 @@ std::vector<std::string> VisibleWindows() {
   return windows;
 }
 
+// Without a window manager every window sits centred on the last: fan them out for a screenshot.
+void SpreadWindows() {
+  int offset = 0;
+  for (const std::string& id : VisibleWindows()) {
+    const std::string x = std::to_string(10 + offset * 110), y = std::to_string(10 + offset * 90);
+    std::system(("xdotool windowmove " + id + " " + x + " " + y + " 2>/dev/null").c_str());
+    ++offset;
+  }
+  std::this_thread::sleep_for(500ms);
+}
+
+// A heading naming the app, so that screenshots tell the windows apart.
+std::string NameHeading(const std::string& name) {
+  return "document.body.insertAdjacentHTML('afterbegin', '<h1>app " + name + "</h1>');\n";
+}
+
 bool WaitForVisible(size_t count) {
   for (auto until = std::chrono::steady_clock::now() + 30s;
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
@@ -93,8 +109,21 @@ class HubGui : public ::testing::Test {
     return args;
   }
   std::vector<std::string> App(const std::string& name) const {
-    return Brivet({"--eval-on-load", "return 'up'", name});
+    return Brivet({"--eval-on-load", NameHeading(name) + "return 'up'", name});
   }
+  // An app whose page runs `steps` (JavaScript) once shown; `go(NAME)` waits until the test
+  // calls Go(NAME), `pause(ms)` waits.
+  std::vector<std::string> ScriptedApp(const std::string& name, const std::string& steps) const {
+    const std::string helpers =
+        "const go = (name) => new Promise((done) => { const t = setInterval(() => {"
+        " if (external.fileexists('" +
+        (root_ / "go-").string() +
+        "' + name)) {"
+        " clearInterval(t); done(); } }, 100); });\n"
+        "const pause = (ms) => new Promise((done) => setTimeout(done, ms));\n";
+    return Brivet({"--eval-on-load", NameHeading(name) + helpers + steps, name});
+  }
+  void Go(const std::string& name) const { std::ofstream(root_ / ("go-" + name)) << "go"; }
 
   // Programs of this test's installation that the hub started and nobody ended.
   void EndLeftovers() const {
@@ -201,6 +230,7 @@ TEST_F(HubGui, TwoAppsShareOneHubWhichFrontsStartsAndClosesThem) {
   talk.Send(u"novel", u"ADDWINDOW", u"third\r\n\r\n");
   EXPECT_TRUE(WaitForVisible(3)) << "the hub did not start the third app";
   Pump(3s);  // painted, and registered with the hub
+  SpreadWindows();
   Screenshot("hub_three_apps");
 
   // "close" reaches the hub, which closes every app and then itself.
@@ -212,13 +242,109 @@ TEST_F(HubGui, TwoAppsShareOneHubWhichFrontsStartsAndClosesThem) {
   EXPECT_TRUE(WaitForVisible(0)) << "the third app still runs";
 }
 
-TEST_F(HubGui, AppNoticesAKilledHub) {
-  testing::RunningProgram novel(App("novel"));
+TEST_F(HubGui, PagesOpenAppsThroughTheHubAndCloseThemAll) {
+  // Opening a running app twice within 3 s fronts it and runs its start data once; other data
+  // runs again; "close" from an app ends every app and the hub.
+  testing::RunningProgram novel(ScriptedApp("novel", R"(
+    await go('open');
+    external.app('other', '', "return 'fronted'");
+    await pause(800);
+    external.app('other', '', "return 'fronted'");
+    await pause(800);
+    external.app('OTHER', null, "return 'again'");
+    await go('close');
+    external.app('close');
+    return 'closing';)"));
+  const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
+  ASSERT_TRUE(adopted);
+  hubPid_ = std::stoi(*adopted);
+  // Its page would keep the window, but closing every app is not the page's to refuse.
+  testing::RunningProgram other(ScriptedApp("other", R"(
+    window.keep = function () { return false; };
+    external.autocallBack('onClose', 'keep');
+    return 'up';)"));
+  ASSERT_EQ(other.WaitForLine("hub: adopted by ", kStartTimeout), *adopted);
+  ASSERT_TRUE(WaitForVisible(2));
+
+  Go("open");
+  EXPECT_EQ(ScriptAnswers(other, 5s), (std::vector<std::string>{"\"fronted\"", "\"again\""}));
+  EXPECT_EQ(VisibleWindows().size(), 2u) << "a second process of a running app";
+  SpreadWindows();
+  Screenshot("hub_app_command_fronted");
+
+  Go("close");
+  EXPECT_EQ(novel.WaitForExit(20s), 0);
+  EXPECT_EQ(other.WaitForExit(20s), 0);
+  EXPECT_TRUE(WaitForEnd(hubPid_)) << "the hub still runs";
+}
+
+TEST_F(HubGui, QuitEndsTheCallingAppWhateverItsPageSaysAndEveryOther) {
+  testing::RunningProgram novel(ScriptedApp("novel", R"(
+    window.keep = function () { return false; };
+    external.autocallBack('onClose', 'keep');
+    await go('quit');
+    external.app('quit');
+    return 'quitting';)"));
+  const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
+  ASSERT_TRUE(adopted);
+  hubPid_ = std::stoi(*adopted);
+  testing::RunningProgram other(App("other"));
+  ASSERT_EQ(other.WaitForLine("hub: adopted by ", kStartTimeout), *adopted);
+
+  Go("quit");
+  EXPECT_EQ(novel.WaitForExit(20s), 0);
+  EXPECT_EQ(other.WaitForExit(20s), 0);
+  EXPECT_TRUE(WaitForEnd(hubPid_)) << "the hub still runs";
+}
+
+TEST_F(HubGui, AnAppNoticesAKilledHubAndStartsANewOneToOpenAnother) {
+  testing::RunningProgram novel(ScriptedApp("novel", R"(
+    await go('open');
+    external.app('third');
+    return 'asked';)"));
   const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
   ASSERT_TRUE(adopted);
   hubPid_ = std::stoi(*adopted);
   kill(hubPid_, SIGKILL);
   EXPECT_EQ(novel.WaitForLine("hub: ", 15s), "lost the hub");
+  ASSERT_TRUE(WaitForEnd(hubPid_));
+
+  Go("open");
+  const std::optional<std::string> readopted = novel.WaitForLine("hub: adopted by ", 30s);
+  ASSERT_TRUE(readopted) << "no new hub adopted the app";
+  EXPECT_NE(*readopted, *adopted);
+  hubPid_ = std::stoi(*readopted);
+  EXPECT_TRUE(WaitForVisible(2)) << "the new hub did not start the third app";
+  Pump(2s);  // painted
+  SpreadWindows();
+  Screenshot("hub_new_hub_third_app");
+}
+
+TEST_F(HubGui, ThePageMayKeepTheWindowButNotByStayingSilent) {
+  // onClose answering false, then 0, keeps the window; a page that does not answer in time
+  // (busy far longer than the bound, and then answering false) does not.
+  testing::RunningProgram novel(ScriptedApp("novel", R"(
+    let asked = 0;
+    window.keepOpen = function () { asked++; return asked === 1 ? false : 0; };
+    external.autocallBack('onClose', 'keepOpen');
+    for (const n of [1, 2]) {
+      external.close();
+      while (asked < n) await pause(100);
+    }
+    await pause(1000);
+    window.busy = function () { const end = Date.now() + 10000; while (Date.now() < end); return false; };
+    setTimeout(() => { external.autocallBack('onClose', 'busy'); external.close(); }, 1500);
+    return 'asked ' + asked;)"));
+  ASSERT_EQ(novel.WaitForLine("eval: ", kStartTimeout), "\"asked 2\"")
+      << "the window closed after a veto";
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(VisibleWindows().size(), 1u);
+  Screenshot("hub_close_vetoed");
+
+  EXPECT_EQ(novel.WaitForExit(20s), 0) << "a silent page kept the window";
+  // Not at once: the page was asked and given its time.
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, 3s);
+  EXPECT_TRUE(WaitForVisible(0));
 }
 
 }  // namespace

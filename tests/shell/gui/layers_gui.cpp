@@ -57,7 +57,7 @@ class LayersGui : public ::testing::Test {
     fs::create_directories(home_ / "app/demo/view");
     for (const char* file : {"main.cfg", "broken.cfg"})
       fs::copy_file(data / file, home_ / "app/demo/layout" / file);
-    for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm"})
+    for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm", "modal.htm"})
       fs::copy_file(data / file, home_ / "app/demo/view" / file);
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -156,6 +156,126 @@ TEST_F(LayersGui, PopupWindows) {
   EXPECT_EQ(y + height, 768) << geometry;
   EXPECT_EQ(width, 403);
   Screenshot("layers_popup");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, ModalPopupsAndCallsIntoPopups) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return modal()"}));
+  ASSERT_TRUE(program.Started());
+  // The page waits in its call while the modal popup shows.
+  std::string shown;
+  for (int i = 0; i < 600 && shown.empty(); ++i) {
+    shown = Capture("xdotool search --onlyvisible --name '^Modal Caption$' 2>/dev/null");
+    usleep(100'000);
+  }
+  EXPECT_NE(shown, "");
+  usleep(2'500'000);  // its page hides it 4 s after loading
+  Screenshot("layers_modal");
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  EXPECT_EQ(Item(probe, u"hidden"), u"7");
+  EXPECT_EQ(Item(probe, u"waited"), u"true");
+  EXPECT_EQ(Item(probe, u"closed"), u"1");
+  // A popup runs in a process of its own: its answer comes back. A page of the asking page's
+  // own process cannot answer while it waits.
+  EXPECT_EQ(Item(probe, u"direct"), u"2+x");
+  EXPECT_EQ(Item(probe, u"script"), u"undefined");
+  EXPECT_EQ(Item(probe, u"afterLoad"), u"3+4");
+  EXPECT_EQ(Item(probe, u"sameProcess"), u"undefined");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, NavigationCallbacks) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await events()"}));
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  // The veto of "bar" keeps the page where it was.
+  EXPECT_EQ(Item(probe, u"url"), u"second.htm");
+  // A refresh let go loads again; a vetoed load ends at once (its progress says so).
+  EXPECT_EQ(Item(probe, u"seen"),
+            u"nav two second.htm|progress two 100|doc two second.htm Second Page|refresh two 0|"
+            u"progress two 100|doc two second.htm Second Page|nav two bar.htm|progress two 100");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, BrowserSubCommands) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await tools()"}));
+  // Over the right column of the centred 700x500 window, while the page waits for its popup.
+  for (int i = 0; i < 200; ++i) {
+    if (!Capture("xdotool search --onlyvisible --name '^Layers Probe$' 2>/dev/null").empty()) break;
+    usleep(100'000);
+  }
+  std::system("xdotool mousemove 800 400");
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 90s);
+  ASSERT_TRUE(answer) << "no answer from the page";
+  const TJScriptArray probe(PageValue::FromJson(*answer));
+  // Without a character set in the response: the view's encoding.
+  EXPECT_EQ(Item(probe, u"charset"), u"iso-8859-1");
+  EXPECT_EQ(Item(probe, u"popupCharset"), u"utf-8");
+  EXPECT_EQ(Item(probe, u"source"), u"true");
+  EXPECT_EQ(Item(probe, u"sameSource"), u"");  // its process waits for the answer
+  EXPECT_EQ(Item(probe, u"scrolled"), u"300");
+  EXPECT_EQ(Item(probe, u"scrolledToId"), u"true");
+  EXPECT_EQ(Item(probe, u"mouse"), u"[true,true,false]");
+  EXPECT_EQ(Item(probe, u"goCall"), u"second 56");
+  std::ifstream favourites(home_ / "system/data/favorites.txt");
+  const std::string kept((std::istreambuf_iterator<char>(favourites)), {});
+  EXPECT_EQ(kept, "Second Page\tbv:/app/demo/view/second.htm\nMine\tbv:/x.htm\n");
+  std::string source;
+  for (int i = 0; i < 50 && source.empty(); ++i) {
+    source = Capture("xdotool search --onlyvisible --name '^Source - ' 2>/dev/null");
+    usleep(100'000);
+  }
+  EXPECT_NE(source, "");
+  Screenshot("layers_source");
+  EXPECT_EQ(program.Stop(), 0);
+}
+
+TEST_F(LayersGui, PageMessageBoxes) {
+  testing::RunningProgram program(
+      Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await boxes()"}));
+  // The window's own windows first; a box is the visible window that comes after them.
+  std::string before;
+  for (int i = 0; i < 300 && before.empty(); ++i) {
+    if (!Capture("xdotool search --onlyvisible --name '^Layers Probe$' 2>/dev/null").empty())
+      before = Capture("xdotool search --onlyvisible --name '' 2>/dev/null");
+    usleep(100'000);
+  }
+  // Each box is answered with its left-most button: OK, then Yes (No is on its right).
+  for (const char* shot : {"layers_alert", "layers_confirm"}) {
+    std::string box;
+    for (int i = 0; i < 300 && box.empty(); ++i) {
+      for (std::string id;
+           const char c : Capture("xdotool search --onlyvisible --name '' 2>/dev/null")) {
+        if (c != '\n') {
+          id += c;
+          continue;
+        }
+        // GTK's own helper windows are tiny; the box is not.
+        if (before.find(id + "\n") == std::string::npos &&
+            Capture("xdotool getwindowgeometry " + id).find("Geometry: 1x1") == std::string::npos)
+          box = id;
+        id.clear();
+      }
+      usleep(100'000);
+    }
+    ASSERT_NE(box, "") << shot;
+    usleep(300'000);
+    Screenshot(shot);
+    std::system(("eval $(xdotool getwindowgeometry --shell " + box +
+                 "); xdotool mousemove $((X + 30)) $((Y + HEIGHT - 20)) click 1")
+                    .c_str());
+    before += box + "\n";
+    usleep(500'000);
+  }
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", 30s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "true");
   EXPECT_EQ(program.Stop(), 0);
 }
 
