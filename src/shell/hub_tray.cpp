@@ -72,9 +72,11 @@ HubTray::HubTray(TBVMainFrm& frame, AppProcesses& processes,
       frame_(frame),
       processes_(processes),
       runInSystemLayer_(std::move(runInSystemLayer)) {
-  const std::string folder = TextToUtf8(AppPath() + u"system");
-  native_->indicator = app_indicator_new_with_path(
-      "brivet", "brivet", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+  // The icon by its absolute file name: with an icon theme folder instead, the library's
+  // fallback icon reads past the end of the theme's search path.
+  const std::string icon = TextToUtf8(AppPath() + u"system/brivet.png");
+  native_->indicator =
+      app_indicator_new("brivet", icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   app_indicator_set_title(native_->indicator, TextToUtf8(u"Brivet " + FileVersionText()).c_str());
   app_indicator_set_status(native_->indicator, APP_INDICATOR_STATUS_ACTIVE);
   frame_.TrayKeys().onTrayEntriesChanged = [this] { RefreshMenu(); };

@@ -78,8 +78,13 @@ class ChromeGui : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "cmdline");
-      const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+      std::string cmdline;
+      try {  // the process may end while it is read
+        std::ifstream in(entry.path() / "cmdline");
+        cmdline.assign(std::istreambuf_iterator<char>(in), {});
+      } catch (const std::exception&) {
+        continue;
+      }
       if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home_.string()) != std::string::npos)
         kill(std::stoi(name), SIGKILL);
     }
