@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "browser/page_value.h"
+#include "leftover_programs.h"
 #include "running_program.h"
 
 namespace bv {
@@ -74,21 +75,7 @@ class ChromeGui : public ::testing::Test {
   }
 
   // The hubs the apps started (nobody ends them otherwise).
-  void EndLeftovers() const {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string cmdline;
-      try {  // the process may end while it is read
-        std::ifstream in(entry.path() / "cmdline");
-        cmdline.assign(std::istreambuf_iterator<char>(in), {});
-      } catch (const std::exception&) {
-        continue;
-      }
-      if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home_.string()) != std::string::npos)
-        kill(std::stoi(name), SIGKILL);
-    }
-  }
+  void EndLeftovers() const { testing::EndProgramsOf(home_); }
 
   std::string FileText(const std::string& name) const {
     std::ifstream in(home_ / name);

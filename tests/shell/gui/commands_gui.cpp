@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "browser/jscript_array.h"
+#include "leftover_programs.h"
 #include "running_program.h"
 
 namespace bv {
@@ -46,7 +47,10 @@ class CommandsGui : public ::testing::Test {
         << "insert into t values (1, 'one');\n insert into t values (2, '<b>two</b>');\n"
            "insert into t values (3, 'a;b') ;  \n";
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    testing::EndProgramsOf(home_);
+    fs::remove_all(root_);
+  }
 
   fs::path root_;
   fs::path home_;

@@ -14,6 +14,7 @@
 
 #include "ipc/share_memory_manage.h"
 #include "ipc/shared_region.h"
+#include "leftover_programs.h"
 #include "platform/ui_thread.h"
 #include "running_program.h"
 #include "shell/run_once.h"
@@ -126,17 +127,7 @@ class HubGui : public ::testing::Test {
   void Go(const std::string& name) const { std::ofstream(root_ / ("go-" + name)) << "go"; }
 
   // Programs of this test's installation that the hub started and nobody ended.
-  void EndLeftovers() const {
-    const std::string home = (root_ / "home").string();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "cmdline");
-      const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-      if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home) != std::string::npos)
-        kill(std::stoi(name), SIGKILL);
-    }
-  }
+  void EndLeftovers() const { testing::EndProgramsOf(root_ / "home"); }
 
   // Pumps the test's own loop for a while, so that messages are seen one at a time.
   void Pump(std::chrono::milliseconds time) {

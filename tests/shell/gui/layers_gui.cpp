@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "browser/jscript_array.h"
+#include "leftover_programs.h"
 #include "running_program.h"
 
 namespace bv {
@@ -60,7 +61,10 @@ class LayersGui : public ::testing::Test {
     for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm", "modal.htm"})
       fs::copy_file(data / file, home_ / "app/demo/view" / file);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    testing::EndProgramsOf(home_);
+    fs::remove_all(root_);
+  }
 
   std::string Layout(const std::string& name) const {
     return (home_ / "app/demo/layout" / name).string();

@@ -86,16 +86,7 @@ class NovelGui : public testing::ProgramFixture {
   }
 
   // The hub an app starts belongs to this installation and ends with the test.
-  void EndLeftovers() const {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "cmdline");
-      const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-      if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home_.string()) != std::string::npos)
-        kill(std::stoi(name), SIGKILL);
-    }
-  }
+  void EndLeftovers() const { testing::EndProgramsOf(home_); }
 
   // The program with the reader of a book as its only page.
   std::vector<std::string> Reader(int book, const std::string& eval) const {

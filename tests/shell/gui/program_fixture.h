@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/page_value.h"
+#include "leftover_programs.h"
 #include "running_program.h"
 
 namespace bv::testing {
@@ -32,7 +33,10 @@ class ProgramFixture : public ::testing::Test {
     std::filesystem::create_directories(root_);
     std::filesystem::copy(BV_DIST_DIR, home_, std::filesystem::copy_options::recursive);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override {
+    EndProgramsOf(home_);
+    std::filesystem::remove_all(root_);
+  }
 
   std::vector<std::string> Brivet(std::vector<std::string> args) const {
     args.insert(args.begin(), {BV_BRIVET_PATH, "--home", home_.string()});

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "leftover_programs.h"
 #include "running_program.h"
 
 namespace bv {
@@ -58,7 +59,10 @@ class SingleInstanceGui : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
     fs::copy(BV_DIST_DIR, root_ / "home", fs::copy_options::recursive);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    testing::EndProgramsOf(root_ / "home");
+    fs::remove_all(root_);
+  }
 
   std::vector<std::string> Brivet(std::vector<std::string> args) const {
     args.insert(args.begin(), {BV_BRIVET_PATH, "--home", (root_ / "home").string()});

@@ -15,6 +15,7 @@
 
 #include "ipc/share_memory_manage.h"
 #include "ipc/shared_region.h"
+#include "leftover_programs.h"
 #include "platform/ui_thread.h"
 #include "running_program.h"
 #include "shell/run_once.h"
@@ -207,21 +208,7 @@ class TrayGui : public ::testing::Test {
   }
 
   // The hub the apps started, and whatever else of this installation still runs.
-  void EndLeftovers() const {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string cmdline;
-      try {  // the process may end while it is read
-        std::ifstream in(entry.path() / "cmdline");
-        cmdline.assign(std::istreambuf_iterator<char>(in), {});
-      } catch (const std::exception&) {
-        continue;
-      }
-      if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home_.string()) != std::string::npos)
-        kill(std::stoi(name), SIGKILL);
-    }
-  }
+  void EndLeftovers() const { testing::EndProgramsOf(home_); }
 
   std::string FileText(const std::string& name) const {
     std::ifstream in(home_ / name);
