@@ -243,19 +243,21 @@ TEST_F(LayersGui, BrowserSubCommands) {
 TEST_F(LayersGui, PageMessageBoxes) {
   testing::RunningProgram program(
       Brivet({"demo", Layout("main.cfg"), "--eval-on-load", "return await boxes()"}));
-  // The window's own windows first; a box is the visible window that comes after them.
+  // The window's own windows first; a box is the program's visible window that comes after them
+  // (other processes, such as the hub the app starts, may show windows of their own meanwhile).
+  const std::string ownWindows = "xdotool search --all --onlyvisible --pid " +
+                                 std::to_string(program.Pid()) + " --name '' 2>/dev/null";
   std::string before;
   for (int i = 0; i < 300 && before.empty(); ++i) {
     if (!Capture("xdotool search --onlyvisible --name '^Layers Probe$' 2>/dev/null").empty())
-      before = Capture("xdotool search --onlyvisible --name '' 2>/dev/null");
+      before = Capture(ownWindows);
     usleep(100'000);
   }
   // Each box is answered with its left-most button: OK, then Yes (No is on its right).
   for (const char* shot : {"layers_alert", "layers_confirm"}) {
     std::string box;
     for (int i = 0; i < 300 && box.empty(); ++i) {
-      for (std::string id;
-           const char c : Capture("xdotool search --onlyvisible --name '' 2>/dev/null")) {
+      for (std::string id; const char c : Capture(ownWindows)) {
         if (c != '\n') {
           id += c;
           continue;

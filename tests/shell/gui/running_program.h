@@ -43,6 +43,7 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
 
   // The rest of the first output line that starts with `prefix`, nothing after `timeout` or at
   // the end of the output.
