@@ -221,11 +221,17 @@ TEST_F(ChromeGui, FullScreenCoversTheScreenAndComesBack) {
   testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
   ASSERT_TRUE(manager.Started());
   testing::RunningProgram program(
-      Brivet("const wait = () => new Promise(function (done) { setTimeout(done, 1000); });"
+      // The window manager takes its time on a loaded machine: wait for the size, with a bound.
+      Brivet("const until = (ready) => new Promise(function (done) {"
+             "  const start = Date.now();"
+             "  (function poll() {"
+             "    if (ready() || Date.now() - start > 10000) done(); else setTimeout(poll, 50);"
+             "  })();"
+             "});"
              "const a = [external.fullscreen(false), external.fullscreen()];"
-             "await wait();"
+             "await until(() => innerWidth == screen.width);"
              "a.push(innerWidth, innerHeight, external.fullscreen(false), external.fullscreen());"
-             "await wait();"
+             "await until(() => innerWidth < screen.width);"
              "a.push(innerWidth, external.fullscreen(false));"
              "return a;"));
   const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
