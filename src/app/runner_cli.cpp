@@ -304,9 +304,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   const std::filesystem::path scriptPath =
       o.hasCode ? std::filesystem::path() : std::filesystem::absolute(o.script);
   std::shared_ptr<TDoScript> runner =
-      o.hasCode
-          ? TDoScript::Create(u"#language " + Utf8ToText(o.language) + u"\r\n" + Utf8ToText(o.code))
-          : TDoScript::Create(Utf8ToText(scriptPath.string()));
+      TDoScript::Create(o.hasCode ? UString() : Utf8ToText(scriptPath.string()));
+  if (o.hasCode) {
+    // Not through Create: code that happens to name a file is still code.
+    runner->Source = Utf8ToText(o.code);
+    runner->Grammar = Utf8ToText(o.language);
+  }
   // Units are found beside the script too (after the current folder); children inherit it.
   if (!o.hasCode) {
     const UString folder = Utf8ToText(scriptPath.parent_path().string());

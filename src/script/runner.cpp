@@ -407,6 +407,10 @@ void TDoScript::PrepareSource() {
       }
       break;
     case script::SourceKind::Template: {
+      if (!Grammar.empty()) {
+        in.SetLanguage(Grammar);
+        break;
+      }
       const UString grammar = GrammarOfScriptFile(ScriptPath);
       if (!grammar.empty() && Source.find(u"<?") == UString::npos) {
         in.SetLanguage(grammar);  // a script file without its "#language" line

@@ -105,6 +105,8 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   UString CallBackOnStart;
   UString CallBackOnOver;
   UString ScriptPath;
+  // The grammar of a Source without a "#language" line, which would otherwise be a template.
+  UString Grammar;
   std::vector<script::Value> Params;  // alternating names and values
   UString HTMLOutput;
   bool HTMLFilter = false;

@@ -85,7 +85,10 @@ TEST_F(RunnerCli, ErrorsGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "before\n");
   EXPECT_NE(r.err.find("MainThread:Runtime error(bad)"), std::string::npos) << r.err;
-  EXPECT_EQ(Cli({"-e", "var = ;"}).status, 1);
+  // The position counts the code's own lines.
+  Result syntax = Cli({"-e", "echo(1);\nvar = ;"});
+  EXPECT_EQ(syntax.status, 1);
+  EXPECT_NE(syntax.err.find("在第 2 行"), std::string::npos) << syntax.err;
   EXPECT_EQ(Cli({"--bogus"}).status, 2);
   EXPECT_EQ(Cli({(dir_ / "missing.js").string()}).status, 2);
   Result help = Cli({"--help"});
