@@ -273,11 +273,16 @@ TEST_F(LayersGui, PageMessageBoxes) {
     ASSERT_NE(box, "") << shot;
     usleep(300'000);
     Screenshot(shot);
-    std::system(("eval $(xdotool getwindowgeometry --shell " + box +
-                 "); xdotool mousemove $((X + 30)) $((Y + HEIGHT - 20)) click 1")
-                    .c_str());
+    // A click on a loaded machine can land before the box has its final place: click again
+    // while the box is still shown.
+    for (int i = 0;
+         i < 20 && ("\n" + Capture(ownWindows)).find("\n" + box + "\n") != std::string::npos; ++i) {
+      std::system(("eval $(xdotool getwindowgeometry --shell " + box +
+                   "); xdotool mousemove $((X + 30)) $((Y + HEIGHT - 20)) click 1")
+                      .c_str());
+      usleep(1'000'000);
+    }
     before += box + "\n";
-    usleep(500'000);
   }
   const std::optional<std::string> answer = program.WaitForLine("eval: ", 30s);
   ASSERT_TRUE(answer);
