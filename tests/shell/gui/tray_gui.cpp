@@ -426,5 +426,31 @@ TEST_F(AppWindowGui, DroppedFilesReachOnDropFileUntilAHandlerSaysStop) {
   Screenshot("tray_after_drop");
 }
 
+// A "fav" item opens the favourites kept with "addtofav"; a click on one reports its address.
+TEST_F(AppWindowGui, FavouritesItemListsTheKeptPagesAndReportsTheClickedOne) {
+  testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
+  ASSERT_TRUE(manager.Started());
+  testing::RunningProgram app(
+      App("novel",
+          "window.fav = function (url) { external.save('fav.txt', url); };"
+          "external.autocallBack('onFavClick', 'fav');"
+          "external.call('main', 'addtofav', 'First & best', 'http://127.0.0.1:9/first');"
+          "external.call('main', 'addtofav', 'Second', 'http://127.0.0.1:9/second');"
+          "external.menu('init');"
+          "const added = [external.menu('Open', 'x()'), external.menu('Favourites', 'fav')];"
+          "external.menu('show', 40, 40);"
+          "return added;"));
+  EXPECT_EQ(app.WaitForLine("eval: ", kStartTimeout), "[0,1]");
+  std::this_thread::sleep_for(1s);
+  // Down to "Favourites", into its sub-menu, down to the second favourite.
+  for (const char* key : {"Down", "Down", "Right", "Down"}) {
+    Shell(std::string("xdotool key ") + key);
+    std::this_thread::sleep_for(300ms);
+  }
+  Screenshot("tray_page_menu_favourites");
+  Shell("xdotool key Return");
+  EXPECT_EQ(WaitForFileText("fav.txt", "http://127.0.0.1:9/second"), "http://127.0.0.1:9/second");
+}
+
 }  // namespace
 }  // namespace bv
