@@ -96,8 +96,9 @@ TEST_F(LayersGui, LayersPagesAndTheWindow) {
   ASSERT_TRUE(answer) << "no answer from the page";
   const TJScriptArray probe(PageValue::FromJson(*answer));
 
-  // 700x500 client: a 30-pixel top bar and a 150-pixel right column beside the pages.
-  EXPECT_EQ(Item(probe, u"self"), u"main 550x470");
+  // A 700x500 window: the 30-pixel caption, a 30-pixel top bar and a 150-pixel right column
+  // beside the pages.
+  EXPECT_EQ(Item(probe, u"self"), u"main 550x440");
   EXPECT_EQ(Item(probe, u"layers"), u"[\"30\",\"150\",\"20\",null]");
   EXPECT_EQ(Item(probe, u"window"), u"[700,500]");
   EXPECT_EQ(Item(probe, u"active0"), u"main");
