@@ -3,7 +3,6 @@
 #pragma once
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +16,6 @@
 
 #include "command_output.h"
 
-extern char** environ;
-
 namespace bv::testing {
 
 // scripts/demo-site (with its command line `options`) on a free port; stopped with the object.
@@ -30,16 +27,7 @@ class DemoSite {
     std::vector<std::string> args{"python3", std::string(BV_SOURCE_DIR) + "/scripts/demo-site",
                                   "--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = Spawn(std::move(args), out[1], out[0]);
     ::close(out[1]);
     // The first line names the address: "demo site at http://127.0.0.1:PORT/".
     std::string line;

@@ -2,10 +2,8 @@
 // (scripts/demo-site on 127.0.0.1) with a real SQLite library in a temporary installation
 // folder; the answers, the database, the site's hit counts and the exported files are checked
 // with sqlite3, unzip and epubcheck.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,18 +153,9 @@ TEST_F(NovelApp, InterruptedDownloadResumesWithoutFetchingStoredChapters) {
   UseSite(site);
   ASSERT_TRUE(Has(Run("add", "url=" + site.Address() + "book/3/").answer, "\"chapters\":30"));
 
-  pid_t pid = -1;
-  std::vector<std::string> args{BV_RUN_BINARY, "--home",   home_.string(), "--app",
-                                "novel",       "download", "book=1",       "parallel=1"};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  ASSERT_EQ(posix_spawn(&pid, BV_RUN_BINARY, &quiet, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&quiet);
+  const pid_t pid = testing::Spawn({BV_RUN_BINARY, "--home", home_.string(), "--app", "novel",
+                                    "download", "book=1", "parallel=1"});
+  ASSERT_GT(pid, 0);
   const auto stored = [&] {
     return std::atoi(Sql("select count(*) from chapter where body is not null").c_str());
   };
