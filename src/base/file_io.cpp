@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <vector>
@@ -49,16 +50,35 @@ bool ReadWholeFile(const fs::path& file, std::string& bytes) {
     errno = EISDIR;
     return false;
   }
+  // One allocation of the size the file says it has; files that say 0 (/proc) or grow while
+  // read still come whole, in steps that double.
   bytes.clear();
-  char buffer[65536];
+  bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  size_t filled = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (filled == bytes.size()) {
+      char probe[4096];
+      const ssize_t n = ::read(fd.get(), probe, sizeof probe);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) return true;
+      bytes.append(probe, static_cast<size_t>(n));
+      filled = bytes.size();
+      bytes.resize(std::max(bytes.size() * 2, sizeof probe));
+      continue;
+    }
+    const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<size_t>(n));
+    if (n == 0) {
+      bytes.resize(filled);  // shorter than it said
+      return true;
+    }
+    filled += static_cast<size_t>(n);
   }
 }
 

@@ -8,7 +8,6 @@
 #include "data/sqlite_error.h"
 #include "text/app_path.h"
 #include "text/charset.h"
-#include "text/codepage.h"
 #include "text/handle_table.h"
 #include "text/url_resolve.h"
 
@@ -167,9 +166,8 @@ UString TBvDBManage::ExecFile(TBvDBConn& connection, UStringView path) {
   if (!fs::is_regular_file(file, ec)) return UString();
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   // Everything the file holds stays: no detour through a narrower code page.
-  UString text = IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
+  UString text = BytesToText(bytes, kNoCodePage);
   text += u'\r';
   UString lastError;
   auto run = [&](size_t from, size_t to) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii_text.h"
+#include "http/request_cookies.h"
 #include "http/wire_text.h"
 #include "text/charset.h"
 #include "text/text_case.h"
@@ -205,7 +207,8 @@ THttpOutcome THttpGet::Perform(Method method, UStringView url, std::string_view 
 THttpOutcome THttpGet::PerformOnce(Method method, const std::string& url,
                                    std::string_view requestBody, const BodySink& sink) {
   CurlHeaderList headers;
-  ApplyOptions(method, url, requestBody, headers);
+  const std::string ownCookies = ApplyOptions(method, url, requestBody, headers);
+  const ShadowedStoreCookies shadowed(easy_.get(), CookieNamesOf(ownCookies));
   Response.Clear();
   sink_ = &sink;
   finalResponse_ = false;
@@ -229,8 +232,8 @@ THttpOutcome THttpGet::PerformOnce(Method method, const std::string& url,
   return outcome;
 }
 
-void THttpGet::ApplyOptions(Method method, const std::string& url, std::string_view requestBody,
-                            CurlHeaderList& headers) {
+std::string THttpGet::ApplyOptions(Method method, const std::string& url,
+                                   std::string_view requestBody, CurlHeaderList& headers) {
   CURL* e = easy_.get();
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION,
@@ -265,10 +268,21 @@ void THttpGet::ApplyOptions(Method method, const std::string& url, std::string_v
   if (!Request.Connection.empty()) add("Connection", Request.Connection);
   if (method == Method::kPost) add("Content-Type", Request.ContentType);
   add("Expect", u"");  // no "100-continue" round trip before a POST body
+  std::string ownCookies;
   for (const UString& line : Request.CustomHeaders) {
-    if (line.find(u':') != UString::npos) headers.Append(HeaderTextOnWire(line));
+    const size_t colon = line.find(u':');
+    if (colon == UString::npos) continue;
+    if (NameOfHeader(line) != u"cookie") {
+      headers.Append(HeaderTextOnWire(line));
+      continue;
+    }
+    const std::string pairs = HeaderTextOnWire(TrimText(UStringView(line).substr(colon + 1)));
+    if (pairs.empty()) continue;
+    if (!ownCookies.empty()) ownCookies += "; ";
+    ownCookies += pairs;
   }
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_COOKIE, ownCookies.empty() ? nullptr : ownCookies.c_str());
 
   std::string range;
   if (Request.RangeFirst >= 0) {
@@ -289,6 +303,7 @@ void THttpGet::ApplyOptions(Method method, const std::string& url, std::string_v
 
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(ConnectTimeout > 0 ? ConnectTimeout : 0));
+  return ownCookies;
 }
 
 THttpOutcome THttpGet::RunTransfer() {

@@ -154,8 +154,9 @@ class THttpGet {
                        const BodySink& sink);
   THttpOutcome PerformOnce(Method method, const std::string& url, std::string_view requestBody,
                            const BodySink& sink);
-  void ApplyOptions(Method method, const std::string& url, std::string_view requestBody,
-                    CurlHeaderList& headers);
+  // Returns the request's own cookie pairs, which go out with the store's in one line.
+  std::string ApplyOptions(Method method, const std::string& url, std::string_view requestBody,
+                           CurlHeaderList& headers);
   THttpOutcome RunTransfer();
   void Fail(THttpOutcome outcome, UStringView text);
 

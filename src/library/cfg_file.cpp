@@ -52,9 +52,7 @@ bool TCfg::LoadFromFile(UStringView path) {
   Lines.clear();
   std::string bytes;
   if (!ReadWholeFile(ResolveScriptPath(path), bytes)) return false;
-  const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-                      bytes.starts_with("\xFE\xFF");
-  Lines = SplitLines(BytesToText(bytes, marked ? SystemCodePage() : kNoCodePage));
+  Lines = SplitLines(BytesToText(bytes, kNoCodePage));
   return true;
 }
 

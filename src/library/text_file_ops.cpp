@@ -54,8 +54,7 @@ UString Decode(std::string_view bytes, int code) {
     case kByMark:
       // Without a mark, bytes that are valid UTF-8 are UTF-8 (text files on Linux), others the
       // system code page: the rule the runner uses for script files.
-      return HasMark(bytes) ? BytesToText(bytes, SystemCodePage())
-                            : BytesToText(bytes, kNoCodePage);
+      return BytesToText(bytes, kNoCodePage);
     case kAnsi:
       return AnsiToText(bytes);
     case kUtf16:

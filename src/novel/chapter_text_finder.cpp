@@ -76,6 +76,8 @@ class TextFinder {
     for (const DomNode* part : parts)
       Render(*part, true);
     Flush();
+    DropNavigationAtTheEdges();
+    std::erase(lines_, std::string());
     return JoinLines(DropWatermarkLines(lines_));
   }
 
@@ -256,10 +258,18 @@ class TextFinder {
   void Render(const DomNode& node, bool root) {
     if (node.isText) {
       line_ += node.text;
+      if (linkDepth_ > 0) lineLinkChars_ += VisibleLength(node.text);
       return;
     }
     if (Dropped(node)) return;
-    if (!root && strictness_.cleanBlocks && ShouldClean(node)) return;
+    if (!root && strictness_.cleanBlocks && ShouldClean(node)) {
+      // An empty line in its place: a footer beyond a dropped link bar is still at the edge.
+      if (measures_[node.index].links > 0) {
+        Flush();
+        AddLine({}, 0, true);
+      }
+      return;
+    }
     if (node.tag == "br") {
       Flush();
       return;
@@ -269,20 +279,63 @@ class TextFinder {
       const std::string_view src = node.Attribute("src");
       const UString absolute = ResolveLink(url_, src);
       if (!absolute.empty() && !src.starts_with("data:"))
-        lines_.push_back("[img=" + std::string(src) + "]" + TextToUtf8(absolute) + "[/img]");
+        AddLine("[img=" + std::string(src) + "]" + TextToUtf8(absolute) + "[/img]", 0, false);
       return;
     }
     const bool block = IsBlockTag(node.tag) || !IsInlineTag(node.tag);
+    const bool link = node.tag == "a";
     if (block) Flush();
+    linkDepth_ += link;
     for (const DomNode* child : node.children)
       Render(*child, false);
+    linkDepth_ -= link;
     if (block) Flush();
   }
 
   void Flush() {
     std::string line = CollapseSpace(line_);
     line_.clear();
-    if (!line.empty()) lines_.push_back(std::move(line));
+    const size_t linkChars = lineLinkChars_;
+    lineLinkChars_ = 0;
+    if (line.empty()) return;
+    const size_t chars = VisibleLength(line);
+    AddLine(std::move(line), chars - std::min(chars, linkChars),
+            chars > 0 && linkChars * 2 >= chars);
+  }
+
+  void AddLine(std::string line, size_t unlinkedChars, bool mostlyLinks) {
+    lines_.push_back(std::move(line));
+    lineChars_.push_back(unlinkedChars);
+    lineIsLinks_.push_back(mostlyLinks);
+  }
+
+  // Links before and after the text ("previous / contents / next", a site menu) and the short
+  // lines beyond them (a footer) are the page's, not the chapter's. A block of few short lines
+  // is looked at from each end, up to the last line that is mostly links; real prose ends it.
+  void DropNavigationAtTheEdges() {
+    constexpr size_t kEdgeLines = 4;
+    constexpr size_t kProseChars = 50;
+    const auto edgeEnd = [&](auto at) {
+      size_t cut = 0;
+      for (size_t n = 0; n < kEdgeLines && n < lines_.size(); ++n) {
+        const size_t i = at(n);
+        if (lineIsLinks_[i])
+          cut = n + 1;
+        else if (lineChars_[i] >= kProseChars)
+          break;
+      }
+      return cut;
+    };
+    const size_t front = edgeEnd([](size_t n) { return n; });
+    const size_t back = edgeEnd([&](size_t n) { return lines_.size() - 1 - n; });
+    if (front + back >= lines_.size()) return;  // all of it looks like navigation: keep it all
+    const auto trim = [&](auto& v) {
+      v.erase(v.end() - static_cast<std::ptrdiff_t>(back), v.end());
+      v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(front));
+    };
+    trim(lines_);
+    trim(lineChars_);
+    trim(lineIsLinks_);
   }
 
   const HtmlDom& dom_;
@@ -296,7 +349,12 @@ class TextFinder {
   std::vector<std::pair<const DomNode*, double>> final_;
   double topScore_ = 0;
   std::string line_;
+  size_t lineLinkChars_ = 0;
+  int linkDepth_ = 0;
   std::vector<std::string> lines_;
+  // Per line: mostly link text, and its characters outside links.
+  std::vector<char> lineIsLinks_;
+  std::vector<size_t> lineChars_;
 };
 
 }  // namespace

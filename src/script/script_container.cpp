@@ -46,9 +46,7 @@ bool HasGzipHeader(std::string_view bytes) {
 // UTF-8 when the bytes are valid UTF-8, else the system code page; without a byte-order mark
 // and the white space around the text.
 UString PlainScriptText(std::string_view bytes) {
-  UString text = IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
-  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-  return TrimText(text);
+  return TrimText(BytesToText(bytes, kNoCodePage));
 }
 
 // The extension ".dst" in any case: "RULE.DST" is a container as well.

@@ -8,7 +8,6 @@
 
 #include "platform/ui_thread.h"
 #include "text/charset.h"
-#include "text/codepage.h"
 #include "text/global_lock.h"
 
 namespace bv {
@@ -23,8 +22,7 @@ std::vector<UString> ReadIncludePathFile() {
   std::ifstream in("include_path.txt", std::ios::binary);
   if (!in) return dirs;
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-  const UString text = IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
+  const UString text = BytesToText(bytes, kNoCodePage);
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(u'\n', start);

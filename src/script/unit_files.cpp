@@ -37,9 +37,7 @@ std::optional<UString> ReadUnitFile(const UString& name, const std::vector<UStri
   if (!FileExists(path)) return std::nullopt;
   std::string bytes;
   if (!ReadWholeFile(std::filesystem::path(TextToUtf8(path)), bytes)) return std::nullopt;
-  UString text = IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
-  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
-  return TrimText(text);
+  return TrimText(BytesToText(bytes, kNoCodePage));
 }
 
 }  // namespace bv

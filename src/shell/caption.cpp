@@ -34,7 +34,7 @@ TCaption::TCaption(GtkWidget* window, TBvTheme& theme) : window_(window), theme_
 
 TCaption::~TCaption() {
   if (window_) {
-    g_signal_handlers_disconnect_by_data(area_, this);
+    if (area_) g_signal_handlers_disconnect_by_data(area_, this);  // never wrapped: no area
     g_signal_handlers_disconnect_by_data(window_, this);
   }
   if (icon_) g_object_unref(icon_);

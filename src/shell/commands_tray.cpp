@@ -6,7 +6,9 @@
 #include "base/ascii_text.h"
 #include "browser/bv_web.h"
 #include "shell/command_context.h"
+#include "shell/favourites.h"
 #include "shell/main_frm.h"
+#include "shell/page_callbacks.h"
 #include "shell/tray_and_keys.h"
 #include "text/app_path.h"
 
@@ -47,6 +49,10 @@ void ShowPageMenu(CommandContext& c) {
     if (TrimText(item.script).empty()) return;
     if (TBvWB* target = frame.FindBrowser(Utf8ToText(std::to_string(item.targetBrowser))))
       target->RunJavaScript(item.script, nullptr);
+  };
+  menu.ListFavourites = [] { return ReadFavourites(FavouritesFile()); };
+  menu.OnFavouriteClick = [&frame](const UString& url) {
+    CallEventHandler(frame, u"onFavClick", {url});
   };
   int x = 0, y = 0;
   GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
@@ -94,10 +100,11 @@ void Menu(CommandContext& c) {
     item.iconFile = MenuIconFile(first.substr(0, bar));
     item.caption = first.substr(bar + 1);
   }
-  // "fav" asks for a favourites sub-menu; there are no favourites here: the item does nothing.
+  // "fav": the favourites as a sub-menu, whose clicks go to "onFavClick".
   const UString action = c.Text(1);
   item.targetBrowser = TBrowserRegistry::IdentityOf(c.sender);
-  if (action != u"fav") {
+  item.favourites = action == u"fav";
+  if (!item.favourites) {
     const MenuAction split = SplitMenuAction(
         action, [&](UStringView name) { return c.frame.FindBrowser(name) != nullptr; });
     item.script = split.script;

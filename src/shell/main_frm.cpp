@@ -71,6 +71,14 @@ TBVMainFrm::TBVMainFrm(MainFrmOptions options) : options_(std::move(options)) {
 
 void TBVMainFrm::BuildLayers() {
   const MainFrmOptions& options = options_;
+  // Every app window wears the painted caption, with or without layers.
+  if (!isHub_) {
+    caption_ = std::make_unique<TCaption>(window_, CurrentTheme());
+    caption_->OnEndNow = [this] {
+      if (OnEndNow) OnEndNow();
+    };
+    HookCaptionPageButtons(*this, *caption_);
+  }
   // The views of one window share one web process.
   if (!isHub_ && options.useLayout && LayoutFileExists(layoutFile_)) {
     if (const UString error = CreateLayer(layoutFile_); !error.empty())
@@ -78,11 +86,6 @@ void TBVMainFrm::BuildLayers() {
   } else if (!isHub_) {
     layerWeb_ = std::make_unique<TBvWB>();
     HookBrowser(*layerWeb_);
-    caption_ = std::make_unique<TCaption>(window_, CurrentTheme());
-    caption_->OnEndNow = [this] {
-      if (OnEndNow) OnEndNow();
-    };
-    HookCaptionPageButtons(*this, *caption_);
     gtk_container_add(GTK_CONTAINER(window_), caption_->Wrap(layerWeb_->Widget()));
     RegisterBrowser(u"main", *layerWeb_);
     layerWeb_->Navigate(options.firstPage);

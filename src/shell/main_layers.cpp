@@ -72,7 +72,9 @@ UString TBVMainFrm::CreateLayer(const UString& layoutFile) {
   if (!LayoutFileExists(path) || !ReadWholeFile(TextToUtf8(path), bytes))
     return LayoutMissingText(path);
   rootPanel_ = std::make_unique<TBvLayoutPanel>(u"");
-  gtk_container_add(GTK_CONTAINER(window_), rootPanel_->Widget());
+  // The window's size is the layout's; the layers share what the caption leaves.
+  gtk_container_add(GTK_CONTAINER(window_),
+                    caption_ ? caption_->Wrap(rootPanel_->Widget()) : rootPanel_->Widget());
   for (const LayoutLine& line : ParseLayoutText(BytesToText(bytes, kNoCodePage))) {
     TBvLayoutPanel* parent = line.parent.empty() ? rootPanel_.get() : FindLayer(line.parent);
     if (!parent) continue;
@@ -121,7 +123,7 @@ void TBVMainFrm::ApplyWindowShape(const LayerAttributes& layer) {
   gtk_window_set_default_size(GTK_WINDOW(window_),
                               layer.widthSet ? layer.width : kDefaultWindowWidth,
                               layer.heightSet ? layer.height : kDefaultWindowHeight);
-  // A frame without maximise and minimise buttons: window managers give dialogs none.
+  // No maximise or minimise from the window manager: it offers dialogs neither.
   if (!layer.maxable) gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
 }
 

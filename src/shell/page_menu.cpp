@@ -32,6 +32,11 @@ struct ClickData {
 
 }  // namespace
 
+struct TPageMenu::FavouriteClick {
+  TPageMenu* menu;
+  UString url;
+};
+
 MenuAction SplitMenuAction(UStringView action, const std::function<bool(UStringView)>& isBrowser) {
   const UString trimmed = TrimText(action);
   const size_t colon = trimmed.find(u':');
@@ -81,6 +86,29 @@ int TPageMenu::Add(PageMenuItem item, int parent) {
   return static_cast<int>(items_.size()) - 1;
 }
 
+GtkWidget* TPageMenu::FavouritesMenu() {
+  GtkWidget* menu = gtk_menu_new();
+  const std::vector<Favourite> list = ListFavourites ? ListFavourites() : std::vector<Favourite>{};
+  if (list.empty())
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), NewMenuItem(u"(empty)", u"", false, false));
+  for (const Favourite& favourite : list) {
+    // A title is shown as written: no "&" of it marks a mnemonic.
+    UString caption;
+    for (char16_t c : favourite.title.empty() ? favourite.url : favourite.title)
+      caption += c == u'&' ? UString(u"&&") : UString(1, c);
+    GtkWidget* widget = NewMenuItem(caption, u"", false, true);
+    g_signal_connect_data(
+        widget, "activate", G_CALLBACK(+[](GtkWidget*, FavouriteClick* click) {
+          if (click->menu->OnFavouriteClick) click->menu->OnFavouriteClick(click->url);
+        }),
+        new FavouriteClick{this, favourite.url},
+        +[](void* data, GClosure*) { delete static_cast<FavouriteClick*>(data); },
+        GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+  }
+  return menu;
+}
+
 void TPageMenu::ShowAt(GtkWidget* relativeTo, int screenX, int screenY) {
   if (menu_) gtk_widget_destroy(menu_);
   menu_ = gtk_menu_new();
@@ -92,7 +120,9 @@ void TPageMenu::ShowAt(GtkWidget* relativeTo, int screenX, int screenY) {
           GtkWidget* widget = NewMenuItem(item.caption, item.iconFile, item.checked, item.enabled);
           std::vector<size_t> here = path;
           here.push_back(i);
-          if (!item.children.empty()) {
+          if (item.favourites) {
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), FavouritesMenu());
+          } else if (!item.children.empty()) {
             GtkWidget* sub = gtk_menu_new();
             fill(sub, item.children, here);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), sub);

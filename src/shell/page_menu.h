@@ -1,6 +1,6 @@
 // The page popup menu ("menu"): items pages add one by one (with an icon, a sub-menu level and a
 // target browser each), shown at the pointer or at a point; a click runs the item's script in
-// its target browser.
+// its target browser. An item may instead open the favourites.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ustring.h"
+#include "shell/favourites.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -20,6 +21,7 @@ struct PageMenuItem {
   int targetBrowser = 0;  // identity number
   bool enabled = true;
   bool checked = false;
+  bool favourites = false;  // a sub-menu of the favourites, read when the menu shows
   std::vector<PageMenuItem> children;
 };
 
@@ -50,8 +52,14 @@ class TPageMenu {
 
   // A click on an item: its script and target browser.
   std::function<void(const PageMenuItem& item)> OnClick;
+  // What a favourites item lists, and a click on one of them.
+  std::function<std::vector<Favourite>()> ListFavourites;
+  std::function<void(const UString& url)> OnFavouriteClick;
 
  private:
+  struct FavouriteClick;
+  GtkWidget* FavouritesMenu();
+
   GtkWidget* menu_ = nullptr;
   std::vector<PageMenuItem> items_;
 };

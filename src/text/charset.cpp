@@ -67,10 +67,10 @@ int SniffEncoding(UStringView page, UStringView headerCharset) {
 }
 
 UString BytesToText(std::string_view bytes, int codePage) {
-  if (codePage == kNoCodePage) return IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
   if (bytes.starts_with("\xEF\xBB\xBF")) return Utf8ToText(bytes.substr(3));
   if (bytes.starts_with("\xFF\xFE")) return DecodeCodePage(bytes.substr(2), kCodePageUtf16Le);
   if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16Be(bytes.substr(2));
+  if (codePage == kNoCodePage) return IsValidUtf8(bytes) ? Utf8ToText(bytes) : AnsiToText(bytes);
   return DecodeCodePage(bytes, codePage);
 }
 

@@ -11,6 +11,7 @@
 namespace bv {
 
 // "No code page" for BytesToText: the bytes decide between UTF-8 and the ANSI code page.
+// Every file of unknown encoding (scripts, SQL, configuration, text files) is read this way.
 inline constexpr int kNoCodePage = 0;
 
 // The code page of a page from its meta declaration (searched in the head, or the first 500
@@ -18,8 +19,9 @@ inline constexpr int kNoCodePage = 0;
 // "gb" means 936; "iso-8859-1" in the header is taken for GBK.
 int SniffEncoding(UStringView page, UStringView headerCharset);
 
-// Bytes to text. With a code page, a byte-order mark (UTF-8, UTF-16 LE or BE) overrides it and is
-// skipped. With kNoCodePage, valid UTF-8 decodes as UTF-8 and anything else in the ANSI code page.
+// Bytes to text. A byte-order mark (UTF-8, UTF-16 LE or BE) decides first and is skipped. Without
+// one, the code page decodes; with kNoCodePage, valid UTF-8 decodes as UTF-8 and anything else in
+// the ANSI code page.
 UString BytesToText(std::string_view bytes, int codePage);
 
 // The UTF-8 bytes of a text, as a byte string.

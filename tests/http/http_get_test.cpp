@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -164,6 +166,94 @@ TEST(HttpGet, FollowsRedirectsCollectingTheirCookies) {
   plain.AllowCookies = false;
   ASSERT_EQ(plain.Get(server.UrlText("/r1"), body), THttpOutcome::kOk);
   EXPECT_EQ(body, "");
+}
+
+// The Cookie lines a request carried, each as its sorted pairs.
+std::vector<std::vector<std::string>> CookieLinesOf(const std::string& echoed) {
+  std::string lower = echoed;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::vector<std::vector<std::string>> lines;
+  size_t at = 0;
+  while ((at = lower.find("\ncookie: ", at)) != std::string::npos) {
+    at += 9;
+    const std::string value = echoed.substr(at, echoed.find('\n', at) - at);
+    std::vector<std::string> pairs;
+    for (size_t start = 0; start <= value.size();) {
+      size_t end = value.find(';', start);
+      if (end == std::string::npos) end = value.size();
+      std::string pair = value.substr(start, end - start);
+      pair.erase(0, pair.find_first_not_of(' '));
+      if (!pair.empty()) pairs.push_back(pair);
+      start = end + 1;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    lines.push_back(pairs);
+  }
+  return lines;
+}
+
+TEST(HttpGet, RequestCookiesJoinTheStoredOnesInOneLine) {
+  TestServer server;
+  server.Server().Get("/set", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Set-Cookie", "a=store; path=/");
+    res.set_header("Set-Cookie", "b=store; path=/");
+  });
+  using Pairs = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<UString> customHeaders;
+    std::string path;
+    Pairs sent;
+    Pairs storedAfter;  // what a later plain request sends
+  };
+  const Case cases[] = {
+      {"no own cookie", {}, "/echo", {"a=store", "b=store"}, {"a=store", "b=store"}},
+      {"another name",
+       {u"Cookie: c=mine"},
+       "/echo",
+       {"a=store", "b=store", "c=mine"},
+       {"a=store", "b=store"}},
+      {"own value wins",
+       {u"cookie: a=mine; c=3"},
+       "/echo",
+       {"a=mine", "b=store", "c=3"},
+       {"a=store", "b=store"}},
+      {"two own lines",
+       {u"Cookie: b=x", u"X-Other: 1", u"COOKIE: d=4"},
+       "/echo",
+       {"a=store", "b=x", "d=4"},
+       {"a=store", "b=store"}},
+      {"response replaces",
+       {u"Cookie: a=mine"},
+       "/redirect?cookie=a%3Dnew&to=%2Fecho",
+       {"a=mine", "b=store"},
+       {"a=new", "b=store"}},
+  };
+  for (const Case& c : cases) {
+    THttpGet http;
+    http.Request.AcceptEncoding.clear();
+    std::string body;
+    ASSERT_EQ(http.Get(server.UrlText("/set"), body), THttpOutcome::kOk);
+    http.Request.CustomHeaders = c.customHeaders;
+    ASSERT_EQ(http.Get(server.UrlText(c.path), body), THttpOutcome::kOk) << c.name;
+    EXPECT_EQ(CookieLinesOf(body), std::vector<Pairs>{c.sent}) << c.name << "\n" << body;
+    http.Request.CustomHeaders.clear();
+    ASSERT_EQ(http.Get(server.UrlText("/echo"), body), THttpOutcome::kOk);
+    EXPECT_EQ(CookieLinesOf(body), std::vector<Pairs>{c.storedAfter}) << c.name << "\n" << body;
+  }
+
+  // A request that never reached a server keeps the stored cookies too.
+  THttpGet http;
+  http.Request.AcceptEncoding.clear();
+  std::string body;
+  ASSERT_EQ(http.Get(server.UrlText("/set"), body), THttpOutcome::kOk);
+  http.Request.CustomHeaders = {u"Cookie: a=mine"};
+  const UString refused = u"http://127.0.0.1:" + AsciiToText(std::to_string(ClosedPort())) + u"/";
+  EXPECT_EQ(http.Get(refused, body), THttpOutcome::kFailed);
+  http.Request.CustomHeaders.clear();
+  ASSERT_EQ(http.Get(server.UrlText("/echo"), body), THttpOutcome::kOk);
+  EXPECT_EQ(CookieLinesOf(body), (std::vector<Pairs>{{"a=store", "b=store"}})) << body;
 }
 
 TEST(HttpGet, ResponseCookiesKeepsTheLastPairOfEachName) {

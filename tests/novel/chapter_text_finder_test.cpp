@@ -96,6 +96,49 @@ TEST(FindChapterText, NextPageMustContinueTheChapterAddress) {
   }
 }
 
+// A short chapter page: the text is too short for the strict reading to be trusted alone, so
+// the links and the site's line around it must go by themselves.
+TEST(FindChapterText, DropsNavigationAroundTheTextOfShortPages) {
+  const std::string prose =
+      "<p>笑城走山舟石答说笑洞下山看石林说西城。</p>\n"
+      "<p>门马看石剑灯花洞门来舟石林说花听海行看。</p>\n"
+      "<p>雪猴天花洞风王仙南答天地城门王去石剑月西。</p>\n";
+  const std::string text =
+      "笑城走山舟石答说笑洞下山看石林说西城。\r\n门马看石剑灯花洞门来舟石林说花听海行看。\r\n"
+      "雪猴天花洞风王仙南答天地城门王去石剑月西。";
+  const std::string top =
+      "<div class=\"nav\"><a href=\"/\">首页</a> | <a href=\"/s\">搜索</a></div>\n";
+  const std::string heading = "<div class=\"bookname\"><h1>第1章 星海之一</h1></div>\n";
+  const std::string links =
+      "<div class=\"bottem\"><a href=\"/b/\">目录</a> <a href=\"/b/2.html\">下一章</a></div>\n";
+  const std::string footer = "<div class=\"footer\">演示小说站 · 本站内容仅供测试</div>\n";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"classed blocks", top + heading + "<div id=\"content\">" + prose + "</div>" + links + footer,
+       text},
+      {"plain blocks",
+       "<div><a href=\"/\">首页</a> | <a href=\"/s\">搜索</a></div><div>" + prose +
+           "</div><div><a href=\"/b/1.html\">上一章</a> <a href=\"/b/\">目录</a> "
+           "<a href=\"/b/3.html\">下一章</a></div><div>演示小说站 · 本站内容仅供测试</div>",
+       text},
+      {"lines in the body",
+       "<a href=\"/b/\">目录</a><br>" + prose + "<a href=\"/b/3.html\">下一章</a>", text},
+      // A line with a link inside the text stays: only the edges are navigation.
+      {"link inside",
+       "<div>" + prose + "<p>他说：<a href=\"/w\">石猴</a>不见了，众猴四处去寻。</p>" + prose +
+           "</div>" + links,
+       text + "\r\n他说：石猴不见了，众猴四处去寻。\r\n" + text},
+  };
+  for (const auto& c : cases) {
+    const UString page =
+        Utf8ToText("<html><head><title>t</title></head><body>\n" + c.body + "</body></html>");
+    EXPECT_EQ(TextToUtf8(FindChapterText(page, u"http://h/b/1.html").text), c.text) << c.name;
+  }
+}
+
 TEST(FindChapterText, SkipsWhatReadersNeverSee) {
   const UString page =
       u"<html><body><div class='text'>"

@@ -57,11 +57,26 @@ TEST(BytesToText, ByteOrderMarkOverridesTheCodePage) {
   EXPECT_EQ(BytesToText("\xA4\xA4\xA4\xE5", kCodePageBig5), u"\u4e2d\u6587");
 }
 
-TEST(BytesToText, WithoutCodePageValidUtf8ElseAnsi) {
-  EXPECT_EQ(BytesToText("\xE4\xB8\xAD\xE6\x96\x87", kNoCodePage), u"\u4e2d\u6587");
-  EXPECT_EQ(BytesToText("\xD6\xD0\xCE\xC4", kNoCodePage), u"\u4e2d\u6587");
-  EXPECT_EQ(BytesToText("plain", kNoCodePage), u"plain");
-  EXPECT_EQ(BytesToText("", kNoCodePage), u"");
+// The one rule for bytes of unknown encoding: a mark, else valid UTF-8, else the ANSI code page.
+TEST(BytesToText, WithoutCodePageMarkThenValidUtf8ElseAnsi) {
+  struct Case {
+    std::string bytes;
+    UString text;
+  };
+  const Case cases[] = {
+      {"\xE4\xB8\xAD\xE6\x96\x87", u"\u4e2d\u6587"},
+      {"\xD6\xD0\xCE\xC4", u"\u4e2d\u6587"},
+      {"plain", u"plain"},
+      {"", u""},
+      {"\xEF\xBB\xBF\xE4\xB8\xAD", u"\u4e2d"},
+      {"\xEF\xBB\xBF", u""},
+      {std::string("\xFF\xFE\x2D\x4E\x41\x00", 6), u"\u4e2dA"},
+      {std::string("\xFE\xFF\x4E\x2D\x00\x41", 6), u"\u4e2dA"},
+      // Valid UTF-8 that only looks like a mark further on stays in the text.
+      {"a\xEF\xBB\xBF", u"a\uFEFF"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BytesToText(c.bytes, kNoCodePage), c.text) << c.bytes;
 }
 
 // Pages written by iconv in each encoding go through the road a download takes: sniff the head

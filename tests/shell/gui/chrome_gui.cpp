@@ -364,5 +364,63 @@ TEST_F(ThemeGui, ChangeSkinReachesEveryRunningAppThroughTheHub) {
   }
 }
 
+// A window built from a layout file wears the same caption: the layer gets what it leaves.
+TEST_F(ChromeGui, LayoutWindowWearsTheCaption) {
+  testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
+  ASSERT_TRUE(manager.Started());
+  const fs::path layout = home_ / "app/demo/layout/main.cfg";
+  fs::create_directories(layout.parent_path());
+  std::ofstream(layout) << "lview:ALIGN='CLIENT'; NAME='view'; "
+                           "URL='bv:/system/view/start.htm'; WIDTH=600; HEIGHT=400\n";
+  testing::RunningProgram program(
+      {BV_BRIVET_PATH, "--home", home_.string(), "demo", layout.string(), "--eval-on-load",
+       "window.btn = function (x, y) { external.save('btn.txt', x + ',' + y); };"
+       "external.autocallBack('onSystemBtn3', 'btn'); return [innerWidth, innerHeight]"});
+  const std::optional<std::string> answer = program.WaitForLine("eval: ", kStartTimeout);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "[600,370]");
+  const std::string id = WindowId();
+  ASSERT_NE(id, "");
+  const Geometry g = WindowGeometry(id);
+  EXPECT_EQ(g.width, 600);
+  EXPECT_EQ(g.height, 400);
+  // The theme's buttons at the window's top edge: no frame of the window manager above them.
+  const fs::path shot = Screenshot("chrome_layout_caption");
+  EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 0), {"iclose", "icloseActive"}), "iclose");
+  EXPECT_EQ(DrawnPicture(shot, ButtonAt(g, 1), {"imax", "imaxActive"}), "imax");
+
+  const auto [skinX, skinY] = ButtonAt(g, 3);
+  Shell("xdotool mousemove " + std::to_string(skinX + 12) + " " + std::to_string(skinY + 10) +
+        " click 1");
+  const std::string below = std::to_string(skinX) + "," + std::to_string(skinY + 20 - 5 + 3);
+  EXPECT_EQ(WaitForFileText("btn.txt", below), below);
+
+  // The caption's empty part drags the window (in small steps, as a hand moves: the window
+  // manager follows only the motion after the drag began); a double click there maximises it.
+  Shell("xdotool mousemove " + std::to_string(g.x + 200) + " " + std::to_string(g.y + 12) +
+        " mousedown 1");
+  for (int step = 1; step <= 6; ++step) {
+    std::this_thread::sleep_for(150ms);
+    Shell("xdotool mousemove " + std::to_string(g.x + 200 + step * 20) + " " +
+          std::to_string(g.y + 12 + step * 15));
+  }
+  std::this_thread::sleep_for(300ms);
+  Shell("xdotool mouseup 1");
+  std::this_thread::sleep_for(500ms);
+  const Geometry moved = WindowGeometry(id);
+  EXPECT_GT(moved.x - g.x, 60);
+  EXPECT_GT(moved.y - g.y, 40);
+  Shell("xdotool mousemove " + std::to_string(moved.x + 200) + " " + std::to_string(moved.y + 12) +
+        " click --repeat 2 --delay 80 1");
+  std::this_thread::sleep_for(1s);
+  const Geometry maximized = WindowGeometry(id);
+  EXPECT_EQ(maximized.width, 1024);
+
+  const auto [closeX, closeY] = ButtonAt(maximized, 0);
+  Shell("xdotool mousemove " + std::to_string(closeX + 12) + " " + std::to_string(closeY + 10) +
+        " click 1");
+  EXPECT_EQ(program.WaitForExit(20s), 0);
+}
+
 }  // namespace
 }  // namespace bv

@@ -68,8 +68,9 @@ TEST_F(LayersGui, LayersPagesAndTheWindow) {
   ASSERT_TRUE(answer) << "no answer from the page";
   const TJScriptArray probe(PageValue::FromJson(*answer));
 
-  // 700x500 client: a 30-pixel top bar and a 150-pixel right column beside the pages.
-  EXPECT_EQ(Item(probe, u"self"), u"main 550x470");
+  // A 700x500 window: the 30-pixel caption, a 30-pixel top bar and a 150-pixel right column
+  // beside the pages.
+  EXPECT_EQ(Item(probe, u"self"), u"main 550x440");
   EXPECT_EQ(Item(probe, u"layers"), u"[\"30\",\"150\",\"20\",null]");
   EXPECT_EQ(Item(probe, u"window"), u"[700,500]");
   EXPECT_EQ(Item(probe, u"active0"), u"main");
@@ -245,11 +246,16 @@ TEST_F(LayersGui, PageMessageBoxes) {
     ASSERT_NE(box, "") << shot;
     usleep(300'000);
     Screenshot(shot);
-    std::system(("eval $(xdotool getwindowgeometry --shell " + box +
-                 "); xdotool mousemove $((X + 30)) $((Y + HEIGHT - 20)) click 1")
-                    .c_str());
+    // A click on a loaded machine can land before the box has its final place: click again
+    // while the box is still shown.
+    for (int i = 0;
+         i < 20 && ("\n" + Capture(ownWindows)).find("\n" + box + "\n") != std::string::npos; ++i) {
+      std::system(("eval $(xdotool getwindowgeometry --shell " + box +
+                   "); xdotool mousemove $((X + 30)) $((Y + HEIGHT - 20)) click 1")
+                      .c_str());
+      usleep(1'000'000);
+    }
     before += box + "\n";
-    usleep(500'000);
   }
   const std::optional<std::string> answer = program.WaitForLine("eval: ", 30s);
   ASSERT_TRUE(answer);

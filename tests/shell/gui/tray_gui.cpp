@@ -356,5 +356,99 @@ TEST_F(AppWindowGui, DroppedFilesReachOnDropFileUntilAHandlerSaysStop) {
   Screenshot("tray_after_drop");
 }
 
+// A "fav" item opens the favourites kept with "addtofav"; a click on one reports its address.
+TEST_F(AppWindowGui, FavouritesItemListsTheKeptPagesAndReportsTheClickedOne) {
+  testing::RunningProgram manager({"/usr/bin/openbox", "--sm-disable"});
+  ASSERT_TRUE(manager.Started());
+  testing::RunningProgram app(
+      App("novel",
+          "window.fav = function (url) { external.save('fav.txt', url); };"
+          "external.autocallBack('onFavClick', 'fav');"
+          "external.call('main', 'addtofav', 'First & best', 'http://127.0.0.1:9/first');"
+          "external.call('main', 'addtofav', 'Second', 'http://127.0.0.1:9/second');"
+          "external.menu('init');"
+          "const added = [external.menu('Open', 'x()'), external.menu('Favourites', 'fav')];"
+          "external.menu('show', 40, 40);"
+          "return added;"));
+  EXPECT_EQ(app.WaitForLine("eval: ", kStartTimeout), "[0,1]");
+  std::this_thread::sleep_for(1s);
+  // Down to "Favourites", into its sub-menu, down to the second favourite.
+  for (const char* key : {"Down", "Down", "Right", "Down"}) {
+    Shell(std::string("xdotool key ") + key);
+    std::this_thread::sleep_for(300ms);
+  }
+  Screenshot("tray_page_menu_favourites");
+  Shell("xdotool key Return");
+  EXPECT_EQ(WaitForFileText("fav.txt", "http://127.0.0.1:9/second"), "http://127.0.0.1:9/second");
+}
+
+// The copies of the program started on `home` with `argument` among their arguments.
+std::vector<int> ProgramsWith(const fs::path& home, const std::string& argument) {
+  std::vector<int> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string cmdline = testing::CommandLineOf(entry.path());
+    if (cmdline.starts_with(BV_BRIVET_PATH) && cmdline.find(home.string()) != std::string::npos &&
+        cmdline.find('\0' + argument + '\0') != std::string::npos)
+      pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+// A hub started by hand, its error output with its standard output.
+std::vector<std::string> Hub(const fs::path& home) {
+  return {"/bin/sh", "-c",
+          std::string("exec '") + BV_BRIVET_PATH + "' --home '" + home.string() + "' mainapp 2>&1"};
+}
+
+// F10 held by another installation's hub: the box says so, and the hub starts anyway.
+TEST_F(TrayGui, F10TakenElsewhereShowsTheBoxAndTheHubStartsAnyway) {
+  testing::RunningProgram holder(Hub(home_));
+  BusMenu holderMenu;
+  ASSERT_TRUE(WaitFor([&] { return holderMenu.Find(holder.Pid()); })) << "the first hub";
+
+  const fs::path second = root_ / "second";
+  fs::copy(BV_DIST_DIR, second, fs::copy_options::recursive);
+  testing::RunningProgram hub(Hub(second));
+  EXPECT_TRUE(hub.WaitForLine("brivet: 注册软件[最小化]按键F10失败!", kStartTimeout));
+  EXPECT_TRUE(WaitFor([&] {
+    return !Capture("xdotool search --onlyvisible --pid " + std::to_string(hub.Pid())).empty();
+  })) << "no box on screen";
+  Screenshot("tray_f10_failed");
+  // Start-up went on: the hub has its tray and adopts its apps.
+  BusMenu menu;
+  EXPECT_TRUE(WaitFor([&] { return menu.Find(hub.Pid()); })) << "the second hub's tray";
+  testing::RunningProgram app(
+      {BV_BRIVET_PATH, "--home", second.string(), "--eval-on-load", "return 1", "novel"});
+  EXPECT_EQ(app.WaitForLine("hub: adopted by ", kStartTimeout), std::to_string(hub.Pid()));
+  testing::EndProgramsOf(second);
+}
+
+// With no app running F10 opens the default app: nothing to hide, nothing to crash on.
+TEST_F(TrayGui, F10WithNoAppRunningOpensTheDefaultApp) {
+  testing::RunningProgram hub(Hub(home_));
+  BusMenu menu;
+  ASSERT_TRUE(WaitFor([&] { return menu.Find(hub.Pid()); })) << "no hub";
+  EXPECT_TRUE(ProgramsWith(home_, "default").empty());
+
+  Shell("xdotool key F10");
+  std::vector<int> apps;
+  ASSERT_TRUE(WaitFor([&] { return (apps = ProgramsWith(home_, "default")).size() == 1; }))
+      << "no app started";
+  EXPECT_TRUE(WaitFor([&] {
+    return !Capture("xdotool search --onlyvisible --pid " + std::to_string(apps[0])).empty();
+  })) << "the app has no window";
+  EXPECT_TRUE(WaitFor([&] { return menu.Labels().size() == 2; }))  // the app and a separator
+      << ::testing::PrintToString(menu.Labels());
+  Screenshot("tray_f10_default_app");
+  // The hub lives on, and the key now hides the app it opened.
+  EXPECT_EQ(hub.WaitForExit(0ms), -1);
+  Shell("xdotool key F10");
+  EXPECT_TRUE(WaitFor([&] {
+    return Capture("xdotool search --onlyvisible --pid " + std::to_string(apps[0])).empty();
+  })) << "F10 hid nothing";
+}
+
 }  // namespace
 }  // namespace bv
