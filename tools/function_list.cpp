@@ -5,6 +5,7 @@
 //                                     description
 //   bv_function_list --write FILE     rewrites FILE's section
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <span>
 #include <sstream>
@@ -71,6 +72,19 @@ void AddHeading(Listing& out, std::string_view heading, std::string_view intro) 
   out.text += "\n\n";
 }
 
+// One section of the list: its heading, which scripts see its functions, and their table.
+struct Section {
+  std::string_view heading;
+  std::string_view intro;
+  std::function<void(Listing&)> addTable;
+};
+
+// The tables' rows differ in the context their functions run in; the listing does not.
+template <class Context>
+std::function<void(Listing&)> TableOf(std::span<const script::FunctionRow<Context>> rows) {
+  return [rows](Listing& out) { AddTable(out, rows); };
+}
+
 Listing MakeListing() {
   Listing out;
   out.text += kBegin;
@@ -80,41 +94,34 @@ Listing MakeListing() {
       "Every function a script can call, grouped by the module that registers it, with its "
       "declaration as scripts see it. Classes (`TInfo`, `TRegExp`, `ThttpGet`, `TDoScripter`, "
       "...) and their members are described in their own sections above.\n";
-  AddHeading(out, "General library", "Every script sees these, in every host.");
-  AddTable(out, library::kGeneralFunctions);
-  AddHeading(out, "Arrays", "Every script sees these, in every host.");
-  AddTable(out, library::kArrayFunctions);
-  AddHeading(out, "Archives", "Every script sees these, in every host.");
-  AddTable(out, library::kZipFunctions);
-  AddHeading(out, "Novel pages", "Every script sees these, in every host.");
-  AddTable(out, kNovelFunctions);
-  AddHeading(out, "Dictionaries", "Scripts run by a runner.");
-  AddTable(out, kInfoFunctions);
-  AddHeading(out, "Regular expressions", "Scripts run by a runner.");
-  AddTable(out, kRegExpFunctions);
-  AddHeading(out, "Pictures", "Scripts run by a runner.");
-  AddTable(out, kPictureFunctions);
-  AddHeading(out, "Files", "Scripts run by a runner.");
-  AddTable(out, kFileFunctions);
-  AddHeading(out, "The runner", "Scripts run by a runner.");
-  AddTable(out, kRunnerFunctions);
-  AddHeading(out, "Dialogs", "Scripts run by a runner.");
-  AddTable(out, kDialogFunctions);
-  AddHeading(out, "Web pages", "Scripts run by a runner.");
-  AddTable(out, kHttpFunctions);
-  AddHeading(out, "Texts", "Scripts run by a runner.");
-  AddTable(out, kTextFunctions);
-  AddHeading(out, "Other script engines", "Scripts run by a runner.");
-  AddTable(out, kScriptEngineFunctions);
-  AddHeading(out, "Shared libraries", "Scripts run by a runner.");
-  AddTable(out, kLibraryExportFunctions);
-  AddHeading(out, "Databases",
-             "Scripts run by the command-line runner or an app thread. A handle of -1 means the "
-             "current database or query (the last one connected or queried); `sql_last_error` "
-             "holds the last failure.");
-  AddTable(out, kSqlFunctions);
-  AddHeading(out, "Apps", "Scripts run by an app thread.");
-  AddTable(out, kAppFunctions);
+  constexpr std::string_view kEveryScript = "Every script sees these, in every host.";
+  constexpr std::string_view kRunnerScripts = "Scripts run by a runner.";
+  const Section sections[] = {
+      {"General library", kEveryScript, TableOf(library::kGeneralFunctions)},
+      {"Arrays", kEveryScript, TableOf(library::kArrayFunctions)},
+      {"Archives", kEveryScript, TableOf(library::kZipFunctions)},
+      {"Novel pages", kEveryScript, TableOf(kNovelFunctions)},
+      {"Dictionaries", kRunnerScripts, TableOf(kInfoFunctions)},
+      {"Regular expressions", kRunnerScripts, TableOf(kRegExpFunctions)},
+      {"Pictures", kRunnerScripts, TableOf(kPictureFunctions)},
+      {"Files", kRunnerScripts, TableOf(kFileFunctions)},
+      {"The runner", kRunnerScripts, TableOf(kRunnerFunctions)},
+      {"Dialogs", kRunnerScripts, TableOf(kDialogFunctions)},
+      {"Web pages", kRunnerScripts, TableOf(kHttpFunctions)},
+      {"Texts", kRunnerScripts, TableOf(kTextFunctions)},
+      {"Other script engines", kRunnerScripts, TableOf(kScriptEngineFunctions)},
+      {"Shared libraries", kRunnerScripts, TableOf(kLibraryExportFunctions)},
+      {"Databases",
+       "Scripts run by the command-line runner or an app thread. A handle of -1 means the current "
+       "database or query (the last one connected or queried); `sql_last_error` holds the last "
+       "failure.",
+       TableOf(kSqlFunctions)},
+      {"Apps", "Scripts run by an app thread.", TableOf(kAppFunctions)},
+  };
+  for (const Section& section : sections) {
+    AddHeading(out, section.heading, section.intro);
+    section.addTable(out);
+  }
   out.text += "\n";
   out.text += kEnd;
   return out;

@@ -2,10 +2,8 @@
 // (scripts/demo-site on 127.0.0.1) with a real SQLite library in a temporary installation
 // folder; the answers, the database, the site's hit counts and the exported files are checked
 // with sqlite3, unzip and epubcheck.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "demo_site.h"
 
 namespace bv {
 namespace {
@@ -28,24 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text)
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using testing::CommandOutput;
+using testing::DemoSite;
+using testing::ShellQuoted;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,62 +41,6 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// scripts/demo-site on a free port; stopped with the object.
-class DemoSite {
- public:
-  explicit DemoSite(std::vector<std::string> options = {}) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    std::vector<std::string> args{"python3", std::string(BV_SOURCE_DIR) + "/scripts/demo-site",
-                                  "--port", "0"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    // The first line names the address: "demo site at http://127.0.0.1:PORT/".
-    std::string line;
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n')
-      line.push_back(c);
-    ::close(out[0]);
-    if (auto at = line.find("http://"); at != std::string::npos) address_ = line.substr(at);
-  }
-  ~DemoSite() { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& Address() const { return address_; }
-  std::string Port() const { return address_.substr(17, address_.size() - 18); }
-  std::string Get(const std::string& path) const {
-    return Shell("curl -s " + Quote(address_ + path.substr(1)));
-  }
-  // Hits per path since the site started.
-  std::map<std::string, int> Hits() const {
-    std::map<std::string, int> hits;
-    std::istringstream lines(Get("/_control/stats"));
-    std::string path;
-    int count;
-    while (lines >> path >> count)
-      hits[path] = count;
-    return hits;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
-};
-
 struct Answer {
   int status = -1;
   std::string out;     // every line but the answer
@@ -123,32 +50,23 @@ struct Answer {
 class NovelApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("bv_novel_app_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_ / "app");
-    fs::copy(fs::path(BV_SOURCE_DIR) / "dist/app/novel", home_ / "app/novel",
-             fs::copy_options::recursive);
+    home_ =
+        testing::FreshNovelHome("bv_novel_app_" + std::to_string(::getpid()) + "_" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { fs::remove_all(home_); }
 
   // Points the demo site's rule at the site's port, as a user running it elsewhere would.
   void UseSite(const DemoSite& site) {
     ASSERT_FALSE(site.Address().empty()) << "the demo site did not start";
-    const fs::path rule = home_ / "app/novel/source/sites/demo.dst";
-    std::string text = ReadFile(fs::path(BV_SOURCE_DIR) / "dist/app/novel/source/sites/demo.dst");
-    ASSERT_NE(text.find("8330"), std::string::npos);
-    for (size_t at; (at = text.find("8330")) != std::string::npos;)
-      text.replace(at, 4, site.Port());
-    std::ofstream(rule, std::ios::binary) << text;
+    ASSERT_TRUE(testing::PointDemoRuleAt(home_, site.Port()));
   }
 
   Answer Run(const std::string& script, const std::string& args = "") {
     Answer a;
-    a.out = Shell(std::string(BV_RUN_BINARY) + " --home " + Quote(home_.string()) +
-                      " --app novel " + script + " " + args + " 2>&1",
-                  &a.status);
+    a.out = CommandOutput(std::string(BV_RUN_BINARY) + " --home " + ShellQuoted(home_.string()) +
+                              " --app novel " + script + " " + args + " 2>&1",
+                          &a.status);
     while (!a.out.empty() && a.out.back() == '\n')
       a.out.pop_back();
     const size_t cut = a.out.rfind('\n');
@@ -158,7 +76,8 @@ class NovelApp : public ::testing::Test {
   }
 
   std::string Sql(const std::string& query) {
-    std::string text = Shell("sqlite3 " + Quote(Db().string()) + " " + Quote(query));
+    std::string text =
+        CommandOutput("sqlite3 " + ShellQuoted(Db().string()) + " " + ShellQuoted(query));
     while (!text.empty() && text.back() == '\n')
       text.pop_back();
     return text;
@@ -234,18 +153,9 @@ TEST_F(NovelApp, InterruptedDownloadResumesWithoutFetchingStoredChapters) {
   UseSite(site);
   ASSERT_TRUE(Has(Run("add", "url=" + site.Address() + "book/3/").answer, "\"chapters\":30"));
 
-  pid_t pid = -1;
-  std::vector<std::string> args{BV_RUN_BINARY, "--home",   home_.string(), "--app",
-                                "novel",       "download", "book=1",       "parallel=1"};
-  std::vector<char*> argv;
-  for (auto& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  ASSERT_EQ(posix_spawn(&pid, BV_RUN_BINARY, &quiet, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&quiet);
+  const pid_t pid = testing::Spawn({BV_RUN_BINARY, "--home", home_.string(), "--app", "novel",
+                                    "download", "book=1", "parallel=1"});
+  ASSERT_GT(pid, 0);
   const auto stored = [&] {
     return std::atoi(Sql("select count(*) from chapter where body is not null").c_str());
   };
@@ -334,7 +244,7 @@ TEST_F(NovelApp, SearchAsksEverySiteRuleWithATemplate) {
       {"", "{\"error\":\"Type a title or an author to search for.\"}"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Run("search", std::string("keyword=") + Quote(c.keyword)).answer, c.answer)
+    EXPECT_EQ(Run("search", std::string("keyword=") + ShellQuoted(c.keyword)).answer, c.answer)
         << c.keyword;
 
   // A second rule for another copy of the site: its results are merged, each book once.
@@ -351,9 +261,9 @@ TEST_F(NovelApp, SearchAsksEverySiteRuleWithATemplate) {
 
 // Debian's epubcheck is a jar that the shell runs only where binfmt hands jars to java.
 std::string EpubCheck() {
-  if (fs::exists("/usr/share/java/epubcheck.jar") && !Shell("command -v java").empty())
+  if (fs::exists("/usr/share/java/epubcheck.jar") && !CommandOutput("command -v java").empty())
     return "java -jar /usr/share/java/epubcheck.jar";
-  return Shell("command -v epubcheck").empty() ? "" : "epubcheck";
+  return CommandOutput("command -v epubcheck").empty() ? "" : "epubcheck";
 }
 
 TEST_F(NovelApp, ExportsPassEpubcheckAndKeepChapterOrder) {
@@ -370,9 +280,10 @@ TEST_F(NovelApp, ExportsPassEpubcheckAndKeepChapterOrder) {
   const fs::path epub = home_ / "app/novel/data/export/book1.epub";
   EXPECT_EQ(Run("export", "book=1 format=epub").answer, "{\"path\":\"" + epub.string() + "\"}");
   int status = -1;
-  const std::string check = Shell(epubcheck + " " + Quote(epub.string()) + " 2>&1", &status);
+  const std::string check =
+      CommandOutput(epubcheck + " " + ShellQuoted(epub.string()) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << check;
-  const std::string listing = Shell("unzip -v " + Quote(epub.string()));
+  const std::string listing = CommandOutput("unzip -v " + ShellQuoted(epub.string()));
   std::istringstream lines(listing);
   std::string first;
   for (int skip = 0; skip < 4; ++skip)
@@ -382,9 +293,11 @@ TEST_F(NovelApp, ExportsPassEpubcheckAndKeepChapterOrder) {
       << listing;
   EXPECT_TRUE(Has(listing, "OEBPS/images/cover.png")) << listing;
   EXPECT_TRUE(Has(listing, "OEBPS/images/c2p1.png")) << listing;
-  const std::string opf = Shell("unzip -p " + Quote(epub.string()) + " OEBPS/content.opf");
+  const std::string opf =
+      CommandOutput("unzip -p " + ShellQuoted(epub.string()) + " OEBPS/content.opf");
   EXPECT_TRUE(Has(opf, "<dc:title>星海拾遗</dc:title>\n<dc:creator>演示作者</dc:creator>")) << opf;
-  const std::string nav = Shell("unzip -p " + Quote(epub.string()) + " OEBPS/nav.xhtml");
+  const std::string nav =
+      CommandOutput("unzip -p " + ShellQuoted(epub.string()) + " OEBPS/nav.xhtml");
   size_t last = 0;
   for (const char* title :
        {"第1章 星海之一", "第2章 星海之二", "第3章 星海之三", "第4章 星海之四"}) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "command_output.h"
 #include "http/test_server.h"
 #include "text/codepage.h"
 
@@ -20,6 +21,7 @@ namespace bv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CommandOutput;
 using testing::TestServer;
 
 constexpr int kChapters = 12;
@@ -58,28 +60,11 @@ struct RunResult {
 };
 
 RunResult RunRule(const std::string& args) {
-  const std::string command =
-      std::string(BV_RUN_BINARY) + " " + BV_EXAMPLES_DIR + "/novel/rule.js " + args + " 2>&1";
   RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.output = CommandOutput(
+      std::string(BV_RUN_BINARY) + " " + BV_EXAMPLES_DIR + "/novel/rule.js " + args + " 2>&1",
+      &result.status);
   return result;
-}
-
-std::string Command(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -177,9 +162,10 @@ class NovelRule : public ::testing::Test {
       EXPECT_EQ(text.find('<'), std::string::npos) << name << ": " << text;
     }
     const std::string zip = (out / "book.zip").string();
-    std::string listed = Command("unzip -Z1 '" + zip + "'");
+    std::string listed = CommandOutput("unzip -Z1 '" + zip + "'");
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), kChapters) << listed;
-    EXPECT_EQ(Command("unzip -p '" + zip + "' 007.txt"), ReadFile(out / "chapters" / "007.txt"));
+    EXPECT_EQ(CommandOutput("unzip -p '" + zip + "' 007.txt"),
+              ReadFile(out / "chapters" / "007.txt"));
     const std::string log = ReadFile(out / "log.txt");
     EXPECT_NE(log.find("12 chapters, 4 workers"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), kChapters + 2) << log;

@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/script_harness.h"
+#include "engine/script_cases.h"
 
 namespace bv::script {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* expected;
-};
+using Case = testing::ScriptCase;
 
 class Basic : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Basic, Runs) {
-  testing::ScriptHarness h;
-  h.interp.SetLanguage(u"basic");
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+  testing::ExpectPrints(GetParam(), u"basic");
 }
 
 const Case kCases[] = {
@@ -96,8 +90,7 @@ const Case kCases[] = {
      "error 3:5: 'if' expected but 'Sub' found"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Grammar, Basic, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grammar, Basic, ::testing::ValuesIn(kCases), testing::CaseName);
 
 // x &= y once read its operand after handing it on, and crashed.
 TEST(BasicAssign, ConcatAssignmentAppendsText) {

@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/script_harness.h"
+#include "engine/script_cases.h"
 
 namespace bv::script {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* expected;
-};
+using Case = testing::ScriptCase;
 
 class CGrammar : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CGrammar, Runs) {
-  testing::ScriptHarness h;
-  h.interp.SetLanguage(u"c");
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+  testing::ExpectPrints(GetParam(), u"c");
 }
 
 const Case kCases[] = {
@@ -63,8 +57,7 @@ const Case kCases[] = {
     {"missing_semicolon", "echo(1)\necho(2);", "error 2:1: ';' expected but 'echo' found"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Grammar, CGrammar, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grammar, CGrammar, ::testing::ValuesIn(kCases), testing::CaseName);
 
 }  // namespace
 }  // namespace bv::script

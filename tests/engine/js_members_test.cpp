@@ -4,22 +4,17 @@
 
 #include <deque>
 
-#include "engine/script_harness.h"
+#include "engine/script_cases.h"
 
 namespace bv::script {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* expected;
-};
+using Case = testing::ScriptCase;
 
 class JsAdditions : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JsAdditions, Runs) {
-  testing::ScriptHarness h;
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+  testing::ExpectPrints(GetParam());
 }
 
 const Case kConditions[] = {
@@ -39,7 +34,7 @@ const Case kConditions[] = {
      "error 1:1: Could not convert variant of type (String) into type (Double)"},
 };
 INSTANTIATE_TEST_SUITE_P(Conditions, JsAdditions, ::testing::ValuesIn(kConditions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName);
 
 const Case kText[] = {
     {"search",
@@ -75,8 +70,7 @@ const Case kText[] = {
     {"numbers_have_no_text_members", "var n = 5; echo(n.indexOf('5'));",
      "error 1:12: Object required"},
 };
-INSTANTIATE_TEST_SUITE_P(Text, JsAdditions, ::testing::ValuesIn(kText),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Text, JsAdditions, ::testing::ValuesIn(kText), testing::CaseName);
 
 const Case kArrays[] = {
     {"changing_members_change_the_variable",
@@ -119,8 +113,7 @@ const Case kArrays[] = {
      "function add(a, b) { return a + b; } var f = 'add'; echo(f(2, 3));", "5"},
     {"not_a_function", "var f = 'nothing'; echo(f(1));", "error 1:20: Function expected"},
 };
-INSTANTIATE_TEST_SUITE_P(Arrays, JsAdditions, ::testing::ValuesIn(kArrays),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arrays, JsAdditions, ::testing::ValuesIn(kArrays), testing::CaseName);
 
 const Case kSyntax[] = {
     {"for_of",
@@ -153,8 +146,7 @@ const Case kSyntax[] = {
      "error 1:50: Cannot use 'k' of an enclosing function: closures are not supported"},
     {"parenthesized_still_an_expression", "var x = 2; echo((x + 1) * 2);", "6"},
 };
-INSTANTIATE_TEST_SUITE_P(Syntax, JsAdditions, ::testing::ValuesIn(kSyntax),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Syntax, JsAdditions, ::testing::ValuesIn(kSyntax), testing::CaseName);
 
 const Case kBuiltins[] = {
     {"math",
@@ -184,8 +176,7 @@ const Case kBuiltins[] = {
      "function parseInt(s) { return 'mine'; } var Math = 'm'; echo(parseInt('1') + Math.length);",
      "mine1"},
 };
-INSTANTIATE_TEST_SUITE_P(Builtins, JsAdditions, ::testing::ValuesIn(kBuiltins),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builtins, JsAdditions, ::testing::ValuesIn(kBuiltins), testing::CaseName);
 
 // A host with a dictionary class of its own, kept in insertion order, for object literals and
 // JSON.
@@ -239,7 +230,7 @@ class JsObjects : public ::testing::TestWithParam<Case> {};
 
 TEST_P(JsObjects, Runs) {
   DictionaryHost h;
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+  testing::ExpectPrints(h, GetParam());
 }
 
 const Case kObjects[] = {
@@ -267,8 +258,7 @@ const Case kObjects[] = {
     {"round_trip", "echo(JSON.stringify(JSON.parse('{\"a\":\"1\",\"b\":[1,\"x\"]}')));",
      "{\"a\":\"1\",\"b\":\"[1,\\\"x\\\"]\"}"},
 };
-INSTANTIATE_TEST_SUITE_P(Objects, JsObjects, ::testing::ValuesIn(kObjects),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Objects, JsObjects, ::testing::ValuesIn(kObjects), testing::CaseName);
 
 // Regular-expression literals over a host's regex engine: this one knows literal patterns with
 // "." and "\\d" only, enough to show what the engine builds on the search it is given.
@@ -373,7 +363,7 @@ const Case kAppending[] = {
      "2 2147483647 2147483649"},
 };
 INSTANTIATE_TEST_SUITE_P(Appending, JsAdditions, ::testing::ValuesIn(kAppending),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName);
 
 // What the js grammar reads into existing forms (function values, templates, for-of) survives
 // the intermediate form.

@@ -1,21 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/script_harness.h"
+#include "engine/script_cases.h"
 
 namespace bv::script {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* expected;
-};
+using Case = testing::ScriptCase;
 
 class Language : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Language, Runs) {
-  testing::ScriptHarness h;
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+  testing::ExpectPrints(GetParam());
 }
 
 const Case kCases[] = {
@@ -96,8 +91,7 @@ const Case kCases[] = {
     {"double_text", "echo(0.1 + 0.2);", "0.3"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Js, Language, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Js, Language, ::testing::ValuesIn(kCases), testing::CaseName);
 
 }  // namespace
 }  // namespace bv::script

@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "engine/script_harness.h"
+#include "engine/script_cases.h"
 
 namespace bv::script {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  const char* expected;
-};
+using Case = testing::ScriptCase;
 
 class Pascal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Pascal, Runs) {
-  testing::ScriptHarness h;
-  h.interp.SetLanguage(u"pascal");
-  EXPECT_EQ(h.Run(GetParam().source), GetParam().expected) << GetParam().source;
+  testing::ExpectPrints(GetParam(), u"pascal");
 }
 
 const Case kCases[] = {
@@ -121,8 +115,7 @@ const Case kCases[] = {
     {"language_line_selects_pascal", "#language pascal\r\nbegin echo('p'); end.", "p"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Grammar, Pascal, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grammar, Pascal, ::testing::ValuesIn(kCases), testing::CaseName);
 
 TEST(PascalLanguageLine, OverridesTheInstanceLanguage) {
   testing::ScriptHarness h;  // the instance says js

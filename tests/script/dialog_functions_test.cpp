@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "platform/script_dialogs.h"
-#include "run_script.h"
+#include "run_harness.h"
 
 namespace bv {
 namespace {

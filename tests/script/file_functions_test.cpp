@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "run_script.h"
+#include "run_harness.h"
 
 namespace bv {
 namespace {
@@ -36,7 +36,7 @@ class FileFunctions : public ::testing::Test {
     return s.str();
   }
   // A script with `dir` set to the test folder (with a final "/").
-  testing::ScriptRun RunIn(UStringView code) const {
+  testing::RunOutcome RunIn(UStringView code) const {
     return RunJs(u"var dir = '" + Path("") + u"';\r\n" + UString(code));
   }
   fs::path dir_;

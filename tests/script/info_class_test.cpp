@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_script.h"
+#include "run_harness.h"
 
 namespace bv {
 namespace {
@@ -115,7 +115,7 @@ TEST(InfoClass, GuideFormsInEveryGrammar) {
   for (const auto& c : cases) {
     auto runner = TDoScript::Create(c.source);
     runner->Params = {script::Value(u"x"), script::Value(u"!")};
-    auto run = testing::RunRunner(runner);
+    auto run = testing::RunToEnd(runner);
     EXPECT_TRUE(run.errors.empty()) << TextToUtf8(c.source) << "\n"
                                     << TextToUtf8(run.errors.empty() ? u"" : run.errors[0]);
     EXPECT_EQ(run.output, Lines{u"v!"}) << TextToUtf8(c.source);

@@ -5,7 +5,7 @@
 
 #include "engine/convert.h"
 #include "engine/declaration.h"
-#include "run_script.h"
+#include "run_harness.h"
 
 namespace bv {
 namespace {
@@ -44,7 +44,7 @@ TEST(NovelModule, RegistersTheMatchersWithTheirTextsInOrder) {
 // The finders' results reach a script, the optional outputs only when asked for.
 TEST(NovelModule, FindersGiveListsTextsAndNextPages) {
   InstallNovelModule();
-  const testing::ScriptRun run = testing::RunJs(
+  const testing::RunOutcome run = testing::RunJs(
       u"var page = '<ul><li><a href=\"1.html\">第一章 雨</a></li>"
       u"<li><a href=\"2.html\">第二章 风</a></li><li><a href=\"3.html\">第三章 雪</a></li>"
       u"</ul><a href=\"index_2.html\">下一页</a>';\n"

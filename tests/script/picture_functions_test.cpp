@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "run_script.h"
+#include "run_harness.h"
 #include "script/script_bitmap.h"
 #include "script/text_placement.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_script.h"
+#include "run_harness.h"
 
 namespace bv {
 namespace {

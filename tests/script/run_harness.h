@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/ui_thread.h"
@@ -17,6 +18,9 @@ struct RunOutcome {
   std::vector<UString> errors;
   // Every text in the order reported, output and errors together.
   std::vector<UString> all;
+  UString html;
+  // False when the time ran out first.
+  bool ended = false;
 };
 
 // `whileRunning` is called once from the loop after the start; gives up after `timeoutMs`.
@@ -27,16 +31,16 @@ inline RunOutcome RunToEnd(const std::shared_ptr<TDoScript>& runner,
   HeadlessUiLoop loop;
   InstallUi(&loop);
   std::mutex mutex;
-  auto collect = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
+  runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
     std::lock_guard lock(mutex);
     (kind == TDoScript::MessageKind::kError ? outcome.errors : outcome.output).push_back(text);
     outcome.all.push_back(text);
   };
-  runner->OnMessage = collect;
-  runner->StartRunner();
   bool poked = false;
   const int64_t deadline = TickCount() + timeoutMs;
+  // Started from inside the loop, so that everything the runner hands over runs on this thread.
   loop.RunUntil([&] {
+    if (!runner->Started()) runner->StartRunner();
     if (whileRunning && !poked) {
       poked = true;
       whileRunning(*runner);
@@ -44,6 +48,8 @@ inline RunOutcome RunToEnd(const std::shared_ptr<TDoScript>& runner,
     return runner->Ended() || TickCount() > deadline;
   });
   InstallUi(nullptr);
+  outcome.html = runner->HTMLOutput;
+  outcome.ended = runner->Ended();
   return outcome;
 }
 
@@ -55,8 +61,15 @@ inline std::string ErrorsOf(const RunOutcome& o) {
   return text;
 }
 
-inline RunOutcome RunScript(UStringView source) {
-  return RunToEnd(TDoScript::Create(source));
+inline RunOutcome RunScript(UStringView source, std::vector<script::Value> params = {}) {
+  auto runner = TDoScript::Create(source);
+  runner->Params = std::move(params);
+  return RunToEnd(runner);
+}
+
+// A js script (the "#language js" line is added).
+inline RunOutcome RunJs(UStringView code, std::vector<script::Value> params = {}) {
+  return RunScript(u"#language js\r\n" + UString(code), std::move(params));
 }
 
 }  // namespace bv::testing

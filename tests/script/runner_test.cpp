@@ -10,6 +10,7 @@
 
 #include "engine/convert.h"
 #include "platform/ui_thread.h"
+#include "run_harness.h"
 #include "script/script_cache.h"
 #include "text/app_path.h"
 
@@ -18,43 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  std::vector<UString> output;
-  std::vector<UString> errors;
-  UString html;
-};
-
-// Runs a runner to its end on a headless user-interface loop driven by the test's thread; gives
-// up after `timeoutMs` (the runner has then not ended).
-Outcome RunToEnd(const std::shared_ptr<TDoScript>& runner,
-                 const std::function<void(TDoScript&)>& whileRunning = nullptr,
-                 int timeoutMs = 60000) {
-  Outcome outcome;
-  HeadlessUiLoop loop;
-  InstallUi(&loop);
-  runner->OnMessage = [&](TDoScript&, const UString& text, TDoScript::MessageKind kind) {
-    (kind == TDoScript::MessageKind::kError ? outcome.errors : outcome.output).push_back(text);
-  };
-  runner->StartRunner();
-  bool poked = false;
-  const int64_t deadline = TickCount() + timeoutMs;
-  loop.RunUntil([&] {
-    if (whileRunning && !poked) {
-      poked = true;
-      whileRunning(*runner);
-    }
-    return runner->Ended() || TickCount() > deadline;
-  });
-  InstallUi(nullptr);
-  outcome.html = runner->HTMLOutput;
-  return outcome;
-}
-
-Outcome RunSource(UStringView source, std::vector<script::Value> params = {}) {
-  auto runner = TDoScript::Create(source);
-  runner->Params = std::move(params);
-  return RunToEnd(runner);
-}
+using testing::RunOutcome;
+using testing::RunScript;
+using testing::RunToEnd;
 
 class TempDir : public ::testing::Test {
  protected:
@@ -76,8 +43,8 @@ class TempDir : public ::testing::Test {
 };
 
 TEST(Runner, TemplatesBufferTheirOutput) {
-  Outcome o = RunSource(u"a<?=x;?>b<? echo(1); echo(true); echo('now', true); ?>",
-                        {script::Value(u"x"), script::Value(u"-X-")});
+  RunOutcome o = RunScript(u"a<?=x;?>b<? echo(1); echo(true); echo('now', true); ?>",
+                           {script::Value(u"x"), script::Value(u"-X-")});
   EXPECT_EQ(o.html, u"a-X-b1True");
   EXPECT_EQ(o.output, std::vector<UString>{u"now"});
   EXPECT_TRUE(o.errors.empty());
@@ -88,7 +55,7 @@ TEST(Runner, StartParametersBecomeVariablesAndRequestEntries) {
   runner->ThreadName = UString(u"t");
   runner->Params = {script::Value(u"_x"), script::Value(u"a-#|#-b"), script::Value(u"n"),
                     script::Value(int32_t{5})};
-  Outcome o = RunToEnd(runner);
+  RunOutcome o = RunToEnd(runner);
   EXPECT_EQ(o.output, std::vector<UString>{u"a|b/5/t"});
   EXPECT_EQ(runner->Request().Items(u"x"), u"a|b");
   EXPECT_EQ(runner->Request().Items(u"n"), u"5");
@@ -111,14 +78,14 @@ TEST(Runner, ErrorMessagesNameTheRunner) {
        u"AnonymousThread:Runtime error(x), \u5728\u7b2c 2 \u884c,\u7b2c 1 \u4e2a\u5b57\u7b26"},
   };
   for (const auto& c : cases) {
-    Outcome o = RunSource(c.source);
+    RunOutcome o = RunScript(c.source);
     ASSERT_EQ(o.errors.size(), 1u) << TextToUtf8(c.source);
     EXPECT_EQ(o.errors[0], c.expected);
   }
 }
 
 TEST(Runner, ChildrenCallBackIntoTheParentsThread) {
-  Outcome o = RunSource(
+  RunOutcome o = RunScript(
       u"#language js\r\n"
       u"var log = '';\r\n"
       u"function onStart(id) { log = log + 's'; }\r\n"
@@ -152,7 +119,7 @@ TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
   };
   // The stop comes once the grandchild runs.
   std::thread stopper;
-  Outcome o = RunToEnd(
+  RunOutcome o = RunToEnd(
       parent,
       [&](TDoScript& runner) {
         stopper = std::thread([&] {
@@ -203,22 +170,22 @@ TEST(Runner, UnstartedChildrenStayAliveUntilStarted) {
         {u"function startchild(name:string):boolean;", StartChild}};
     in.AddFunctions(kStartChild, *raw);
   };
-  Outcome o = RunToEnd(parent, nullptr, 20000);
+  RunOutcome o = RunToEnd(parent, nullptr, 20000);
   ASSERT_TRUE(parent->Ended());
   EXPECT_EQ(o.output, (std::vector<UString>{u"True", u"kid ran", u"done"}));
   EXPECT_TRUE(o.errors.empty());
 }
 
 TEST(Runner, SleepStopAndDebugTime) {
-  Outcome o =
-      RunSource(u"#language js\r\nsleep(0); sleep(-5); debugtime('x'); stop('bye'); echo('no');");
+  RunOutcome o =
+      RunScript(u"#language js\r\nsleep(0); sleep(-5); debugtime('x'); stop('bye'); echo('no');");
   ASSERT_EQ(o.output.size(), 2u);
   EXPECT_EQ(o.output[0].rfind(u"usedtime(x):", 0), 0u);
   EXPECT_EQ(o.output[1], u"bye");
 }
 
 TEST_F(TempDir, MissingIncludeStopsTheRunner) {
-  Outcome o = RunSource(u"#language js\r\nimport \"nothere.js\";\r\necho('after');");
+  RunOutcome o = RunScript(u"#language js\r\nimport \"nothere.js\";\r\necho('after');");
   ASSERT_FALSE(o.errors.empty());
   EXPECT_EQ(o.errors[0], u"nothere.js\uff1afile not exists");
   EXPECT_TRUE(o.output.empty());
@@ -238,11 +205,11 @@ TEST_F(TempDir, MissingUnitsAreNeverCached) {
     runner->OnIncludePath = [folder](std::vector<UString>& dirs) { dirs.push_back(folder); };
     return RunToEnd(runner);
   };
-  Outcome first = runWithUnits();
+  RunOutcome first = runWithUnits();
   EXPECT_EQ(first.errors, std::vector<UString>{u"unit.js\uff1afile not exists"});
   EXPECT_TRUE(first.output.empty());
   Write("unit.js", "echo('unit');");
-  Outcome second = runWithUnits();
+  RunOutcome second = runWithUnits();
   EXPECT_EQ(second.output, (std::vector<UString>{u"unit", u"main"}));
   EXPECT_TRUE(second.errors.empty());
 }
@@ -252,10 +219,10 @@ TEST_F(TempDir, LanguageScriptsAreParsedOncePerProcess) {
   const fs::path script = Write("twice.js", "#language js\r\necho('ran');");
   const UString path = Utf8ToText(script.string());
   ScriptCache::Clear();
-  EXPECT_EQ(RunSource(path).output, std::vector<UString>{u"ran"});
+  EXPECT_EQ(RunScript(path).output, std::vector<UString>{u"ran"});
   auto second = TDoScript::Create(path);
   EXPECT_EQ(second->Source.rfind(u"<?xml", 0), 0u);  // the intermediate form, not the file
-  Outcome again = RunToEnd(second);
+  RunOutcome again = RunToEnd(second);
   EXPECT_EQ(again.output, std::vector<UString>{u"ran"});
   EXPECT_TRUE(again.errors.empty()) << (again.errors.empty() ? "" : TextToUtf8(again.errors[0]));
 
@@ -282,7 +249,7 @@ TEST_F(TempDir, ScriptFilesTakeTheirGrammarFromTheExtension) {
       {"page.html", "echo('x');", {}},
   };
   for (const auto& c : kCases) {
-    Outcome o = RunSource(Utf8ToText(Write(c.name, c.text).string()));
+    RunOutcome o = RunScript(Utf8ToText(Write(c.name, c.text).string()));
     EXPECT_TRUE(o.errors.empty()) << c.name << ": "
                                   << (o.errors.empty() ? "" : TextToUtf8(o.errors[0]));
     if (c.output.empty()) {

@@ -7,15 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "browser/page_value.h"
-#include "leftover_programs.h"
-#include "running_program.h"
+#include "desktop_tools.h"
+#include "program_fixture.h"
 
 namespace bv {
 namespace {
@@ -23,113 +21,40 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 60s;
+using testing::Capture;
+using testing::DragBy;
+using testing::Geometry;
+using testing::kStartTimeout;
+using testing::Shell;
+using testing::WindowGeometry;
+using testing::WindowId;
+
 // The default theme: 24-pixel buttons 3 pixels apart, their top 5 pixels into the caption.
 constexpr int kButtonWidth = 24, kButtonSpace = 3, kButtonTop = 5;
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-      out.append(chunk, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-class ChromeGui : public ::testing::Test {
+class ChromeGui : public testing::ProgramFixture {
  protected:
+  ChromeGui() : ProgramFixture("bv-chrome-") {}
+
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    root_ = fs::temp_directory_path() / ("bv-chrome-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    home_ = root_ / "home";
-    fs::create_directories(root_);
-    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
     // The pointer stays where an earlier test left it: park it off the caption, or a button
     // shows its hover picture.
     Shell("xdotool mousemove 0 0");
-  }
-  void TearDown() override {
-    EndLeftovers();
-    fs::remove_all(root_);
   }
 
   std::vector<std::string> Brivet(const std::string& eval,
                                   const std::vector<std::string>& more = {}) const {
     // The start page in the window without layers, whose caption the program paints.
-    std::vector<std::string> args{
-        BV_BRIVET_PATH,   "--home", home_.string(), "--page", "bv:/system/view/start.htm",
-        "--eval-on-load", eval};
+    std::vector<std::string> args{"--page", "bv:/system/view/start.htm", "--eval-on-load", eval};
     args.insert(args.end(), more.begin(), more.end());
-    return args;
-  }
-
-  // The hubs the apps started (nobody ends them otherwise).
-  void EndLeftovers() const { testing::EndProgramsOf(home_); }
-
-  std::string FileText(const std::string& name) const {
-    std::ifstream in(home_ / name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  // Waits until the installation's file `name` holds `text`; answers what it holds then.
-  std::string WaitForFileText(const std::string& name, const std::string& text) const {
-    for (auto until = std::chrono::steady_clock::now() + 15s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
-      if (FileText(name) == text) break;
-    return FileText(name);
-  }
-
-  // Presses at (x, y), moves by (dx, dy) in two steps and lets go.
-  static void DragBy(int x, int y, int dx, int dy) {
-    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
-    std::this_thread::sleep_for(300ms);
-    Shell("xdotool mousemove " + std::to_string(x + dx / 4) + " " + std::to_string(y + dy / 4));
-    std::this_thread::sleep_for(200ms);
-    Shell("xdotool mousemove " + std::to_string(x + dx) + " " + std::to_string(y + dy));
-    std::this_thread::sleep_for(300ms);
-    Shell("xdotool mouseup 1");
-    std::this_thread::sleep_for(500ms);
-  }
-
-  std::string WindowId() {
-    std::string id = Capture("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null");
-    return id.substr(0, id.find('\n'));
-  }
-
-  Geometry WindowGeometry(const std::string& id) {
-    std::istringstream out(Capture("xdotool getwindowgeometry --shell " + id));
-    Geometry g;
-    for (std::string line; std::getline(out, line);) {
-      const auto value = [&](const char* key) { return std::stoi(line.substr(std::strlen(key))); };
-      if (line.starts_with("X=")) g.x = value("X=");
-      if (line.starts_with("Y=")) g.y = value("Y=");
-      if (line.starts_with("WIDTH=")) g.width = value("WIDTH=");
-      if (line.starts_with("HEIGHT=")) g.height = value("HEIGHT=");
-    }
-    return g;
+    return ProgramFixture::Brivet(std::move(args));
   }
 
   // Screen position of caption button `index` (0 = close, the rightmost).
   static std::pair<int, int> ButtonAt(const Geometry& g, int index) {
     return {g.x + g.width - (index + 1) * (kButtonSpace + kButtonWidth), g.y + kButtonTop};
-  }
-
-  fs::path Screenshot(const std::string& name) {
-    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
-    fs::remove(file);
-    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
-    return file;
   }
 
   // Which of the pictures is drawn at (x, y) of the screenshot: their opaque inside compared
@@ -150,9 +75,6 @@ class ChromeGui : public ::testing::Test {
     }
     return "";
   }
-
-  fs::path root_;
-  fs::path home_;
 };
 
 TEST_F(ChromeGui, CaptionButtonsHoverAndWork) {
@@ -254,10 +176,7 @@ class ThemeGui : public ChromeGui {
     Shell("convert -size 64x30 xc:'#a0c0e0' " + (plain / "sky.jpg").string());
     fs::copy_file(plain / "iclose.png", home_ / "Theme/default/plainclose.png");
   }
-  std::string IniText() const {
-    std::ifstream in(home_ / "system/data/brivet.ini");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string IniText() const { return FileText("system/data/brivet.ini"); }
 };
 
 TEST_F(ThemeGui, ThemeFromTheIniFileReachesCaptionAndPages) {

@@ -9,8 +9,7 @@
 #include <regex>
 
 #include "browser/jscript_array.h"
-#include "leftover_programs.h"
-#include "running_program.h"
+#include "program_fixture.h"
 
 namespace bv {
 namespace {
@@ -18,20 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadText;
 
-class CommandsGui : public ::testing::Test {
+class CommandsGui : public testing::ProgramFixture {
  protected:
+  CommandsGui() : ProgramFixture("bv-gui-commands-") {}
+
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    root_ = fs::temp_directory_path() / ("bv-gui-commands-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    home_ = root_ / "home";
-    fs::create_directories(root_);
-    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
     const fs::path data = BV_GUI_DATA_DIR;
     fs::copy_file(data / "commands.htm", home_ / "system/view/commands.htm");
     fs::create_directories(home_ / "app/demo/source");
@@ -47,13 +41,6 @@ class CommandsGui : public ::testing::Test {
         << "insert into t values (1, 'one');\n insert into t values (2, '<b>two</b>');\n"
            "insert into t values (3, 'a;b') ;  \n";
   }
-  void TearDown() override {
-    testing::EndProgramsOf(home_);
-    fs::remove_all(root_);
-  }
-
-  fs::path root_;
-  fs::path home_;
 };
 
 PageValue Property(const PageValue& object, const char16_t* name) {
@@ -61,16 +48,13 @@ PageValue Property(const PageValue& object, const char16_t* name) {
 }
 
 TEST_F(CommandsGui, ScriptStartedByAPageReportsToItAndCallTextsReachPages) {
-  testing::RunningProgram program({BV_BRIVET_PATH, "--home", home_.string(), "--page",
-                                   "bv:/system/view/commands.htm", "--eval-on-load",
-                                   "return window.start()"});
+  testing::RunningProgram program(Brivet(
+      {"--page", "bv:/system/view/commands.htm", "--eval-on-load", "return window.start()"}));
   ASSERT_TRUE(program.Started());
   const std::optional<std::string> line = program.WaitForLine("eval: ", 60s);
   ASSERT_TRUE(line) << "no answer from the page";
   const PageValue got = PageValue::FromJson(*line);
-  std::system(("import -window root " + (fs::path(BV_GUI_SHOTS_DIR) / "commands.png").string() +
-               " 2>/dev/null")
-                  .c_str());
+  Screenshot("commands");
 
   // run answers the thread's handle; the script's lines reach _echo with that handle, a line
   // starting with "#" only the debug log; the end reaches _runover with success and _return.

@@ -29,10 +29,7 @@ constexpr char kPicture[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGP4z8AARww4OQD1MQv1NXv7ggAAAABJRU5Er"
     "kJggg==";
 
-void WriteText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using testing::WriteText;
 
 // A local web server that counts the requests for each path.
 class WebServer {

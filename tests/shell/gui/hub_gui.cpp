@@ -12,12 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop_tools.h"
+#include "hub_fixture.h"
 #include "ipc/share_memory_manage.h"
-#include "ipc/shared_region.h"
-#include "leftover_programs.h"
-#include "platform/ui_thread.h"
-#include "running_program.h"
-#include "shell/run_once.h"
 
 namespace bv {
 namespace {
@@ -25,22 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 60s;
-
-std::vector<std::string> VisibleWindows() {
-  std::string out;
-  if (FILE* pipe = popen("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null", "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-      out.append(chunk, n);
-    pclose(pipe);
-  }
-  std::istringstream ids(out);
-  std::vector<std::string> windows;
-  for (std::string id; ids >> id;)
-    windows.push_back(id);
-  return windows;
-}
+using testing::kStartTimeout;
+using testing::VisibleWindows;
+using testing::WaitForVisible;
 
 // Without a window manager every window sits centred on the last: fan them out for a screenshot.
 void SpreadWindows() {
@@ -56,13 +40,6 @@ void SpreadWindows() {
 // A heading naming the app, so that screenshots tell the windows apart.
 std::string NameHeading(const std::string& name) {
   return "document.body.insertAdjacentHTML('afterbegin', '<h1>app " + name + "</h1>');\n";
-}
-
-bool WaitForVisible(size_t count) {
-  for (auto until = std::chrono::steady_clock::now() + 30s;
-       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
-    if (VisibleWindows().size() == count) return true;
-  return false;
 }
 
 bool Alive(int pid) {
@@ -84,31 +61,15 @@ std::vector<std::string> ScriptAnswers(testing::RunningProgram& app, std::chrono
   return answers;
 }
 
-class HubGui : public ::testing::Test {
+class HubGui : public testing::HubFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    static int test = 0;
-    root_ = fs::temp_directory_path() /
-            ("bv-hub-" + std::to_string(getpid()) + "-" + std::to_string(++test));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    fs::copy(BV_DIST_DIR, root_ / "home", fs::copy_options::recursive);
-    ipc::SharedRegion::SetNamespace(shell::InstallationWord(root_ / "home"));
-    InstallUi(&loop_);
-  }
+  HubGui() : HubFixture("bv-hub-") {}
+
   void TearDown() override {
     if (hubPid_ > 0 && Alive(hubPid_)) kill(hubPid_, SIGKILL);
-    EndLeftovers();
-    fs::remove_all(root_);
+    HubFixture::TearDown();
   }
 
-  std::vector<std::string> Brivet(std::vector<std::string> args) const {
-    args.insert(args.begin(), {BV_BRIVET_PATH, "--home", (root_ / "home").string()});
-    return args;
-  }
   std::vector<std::string> App(const std::string& name) const {
     return Brivet({"--eval-on-load", NameHeading(name) + "return 'up'", name});
   }
@@ -126,24 +87,6 @@ class HubGui : public ::testing::Test {
   }
   void Go(const std::string& name) const { std::ofstream(root_ / ("go-" + name)) << "go"; }
 
-  // Programs of this test's installation that the hub started and nobody ended.
-  void EndLeftovers() const { testing::EndProgramsOf(root_ / "home"); }
-
-  // Pumps the test's own loop for a while, so that messages are seen one at a time.
-  void Pump(std::chrono::milliseconds time) {
-    const auto until = std::chrono::steady_clock::now() + time;
-    loop_.RunUntil([&] { return std::chrono::steady_clock::now() >= until; });
-  }
-
-  void Screenshot(const std::string& name) {
-    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
-    fs::remove(file);
-    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
-    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
-  }
-
-  fs::path root_;
-  HeadlessUiLoop loop_;
   int hubPid_ = 0;
 };
 

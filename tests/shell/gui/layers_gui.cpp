@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "browser/jscript_array.h"
-#include "leftover_programs.h"
-#include "running_program.h"
+#include "desktop_tools.h"
+#include "program_fixture.h"
 
 namespace bv {
 namespace {
@@ -20,16 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-      out.append(chunk, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using testing::Capture;
 
 // A loopback port with nothing listening on it.
 int ClosedPort() {
@@ -44,15 +35,13 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
-class LayersGui : public ::testing::Test {
+class LayersGui : public testing::ProgramFixture {
  protected:
+  LayersGui() : ProgramFixture("bv-layers-") {}
+
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    root_ = fs::temp_directory_path() / ("bv-layers-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    home_ = root_ / "home";
-    fs::create_directories(root_);
-    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
     const fs::path data = fs::path(BV_GUI_DATA_DIR) / "layers";
     fs::create_directories(home_ / "app/demo/layout");
     fs::create_directories(home_ / "app/demo/view");
@@ -61,27 +50,10 @@ class LayersGui : public ::testing::Test {
     for (const char* file : {"probe.htm", "bar.htm", "second.htm", "dialog.htm", "modal.htm"})
       fs::copy_file(data / file, home_ / "app/demo/view" / file);
   }
-  void TearDown() override {
-    testing::EndProgramsOf(home_);
-    fs::remove_all(root_);
-  }
 
   std::string Layout(const std::string& name) const {
     return (home_ / "app/demo/layout" / name).string();
   }
-  std::vector<std::string> Brivet(std::vector<std::string> args) const {
-    args.insert(args.begin(), {BV_BRIVET_PATH, "--home", home_.string()});
-    return args;
-  }
-  void Screenshot(const std::string& name) {
-    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
-    fs::remove(file);
-    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
-    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 1000u) << file;
-  }
-
-  fs::path root_;
-  fs::path home_;
 };
 
 UString Item(const TJScriptArray& object, const char16_t* name) {

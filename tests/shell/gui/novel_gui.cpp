@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "browser/jscript_array.h"
+#include "desktop_tools.h"
 #include "library/installation.h"
 #include "program_fixture.h"
 
@@ -19,18 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-      out.append(chunk, n);
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-    out.pop_back();
-  return out;
-}
+using testing::CaptureTrimmed;
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -76,17 +66,9 @@ class NovelGui : public testing::ProgramFixture {
                               .c_str()),
               0);
   }
-  void TearDown() override {
-    EndLeftovers();
-    ProgramFixture::TearDown();
-  }
-
   std::string Sql(const std::string& query) const {
-    return Capture("sqlite3 " + Quoted(db_) + " \"" + query + "\"");
+    return CaptureTrimmed("sqlite3 " + Quoted(db_) + " \"" + query + "\"");
   }
-
-  // The hub an app starts belongs to this installation and ends with the test.
-  void EndLeftovers() const { testing::EndProgramsOf(home_); }
 
   // The program with the reader of a book as its only page.
   std::vector<std::string> Reader(int book, const std::string& eval) const {
@@ -232,8 +214,7 @@ TEST_F(NovelGui, ReaderPagesByKeyboardAndKeepsItsPlaceAcrossARestart) {
   for (int i = 0; i < 600 && !fs::exists(home_ / "keys-ready.txt"); ++i)
     std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(fs::exists(home_ / "keys-ready.txt")) << "the reader never got ready";
-  const std::string window =
-      Capture("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null | head -1");
+  const std::string window = testing::WindowId();
   ASSERT_NE(window, "");
   std::system(("xdotool windowactivate --sync " + window + " 2>/dev/null").c_str());
   std::this_thread::sleep_for(300ms);
@@ -280,7 +261,7 @@ TEST_F(NovelGui, ReaderPagesByKeyboardAndKeepsItsPlaceAcrossARestart) {
   EXPECT_EQ(program.Stop(), 0);
   EXPECT_EQ(Sql("SELECT read_chapter FROM book WHERE id = 1"), "3");
   EXPECT_NEAR(std::stod(Sql("SELECT read_offset FROM book WHERE id = 1")), keptOffset, 0.002);
-  EXPECT_NE(Capture("cat " + Quoted(home_ / "app/novel/data/novel.cfg")).find("READER_THEME=night"),
+  EXPECT_NE(testing::ReadText(home_ / "app/novel/data/novel.cfg").find("READER_THEME=night"),
             std::string::npos);
 
   testing::RunningProgram again(Reader(1, "await ready; return readerState()"));
@@ -498,10 +479,10 @@ TEST_F(NovelGui, AddDownloadSearchAndUpdateAgainstTheDemoSite) {
   ASSERT_FALSE(site.Address().empty()) << "the demo site did not start";
   // The demo site's rule names its port, as a user running it elsewhere would change it.
   const fs::path rule = home_ / "app/novel/source/sites/demo.dst";
-  std::string text = Capture("cat " + Quoted(rule));
+  std::string text = testing::ReadText(rule);
   for (size_t at; (at = text.find("8330")) != std::string::npos;)
     text.replace(at, 4, site.Port());
-  std::ofstream(rule) << text << "\n";
+  testing::WriteText(rule, text);
   // A new user: no library yet.
   fs::remove(db_);
 

@@ -13,12 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "desktop_tools.h"
+#include "hub_fixture.h"
 #include "ipc/share_memory_manage.h"
-#include "ipc/shared_region.h"
-#include "leftover_programs.h"
-#include "platform/ui_thread.h"
-#include "running_program.h"
-#include "shell/run_once.h"
 
 namespace bv {
 namespace {
@@ -26,37 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 60s;
+using testing::Capture;
+using testing::kStartTimeout;
+using testing::Shell;
+using testing::WaitFor;
+
 constexpr char kMenuPath[] = "/org/ayatana/NotificationItem/brivet/Menu";
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-      out.append(chunk, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
+// How many windows of the program show.
 size_t VisibleWindows() {
-  std::istringstream ids(Capture("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null"));
-  size_t n = 0;
-  for (std::string id; ids >> id;)
-    ++n;
-  return n;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds time = 20s) {
-  for (auto until = std::chrono::steady_clock::now() + time;
-       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms))
-    if (done()) return true;
-  return false;
+  return testing::VisibleWindows().size();
 }
 
 // One item of an exported menu: its id, label ("-" for a separator) and children.
@@ -182,62 +158,24 @@ class BusMenu {
   std::string name_;
 };
 
-class TrayGui : public ::testing::Test {
+class TrayGui : public testing::HubFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    static int test = 0;
-    root_ = fs::temp_directory_path() /
-            ("bv-tray-" + std::to_string(getpid()) + "-" + std::to_string(++test));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "run");
-    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-    home_ = root_ / "home";
-    fs::copy(BV_DIST_DIR, home_, fs::copy_options::recursive);
-    ipc::SharedRegion::SetNamespace(shell::InstallationWord(home_));
-    InstallUi(&loop_);
-  }
-  void TearDown() override {
-    EndLeftovers();
-    fs::remove_all(root_);
-  }
+  TrayGui() : HubFixture("bv-tray-") {}
 
   std::vector<std::string> App(const std::string& name, const std::string& eval = "return 1") {
-    return {BV_BRIVET_PATH, "--home", home_.string(), "--eval-on-load", eval, name};
+    return Brivet({"--eval-on-load", eval, name});
   }
 
-  // The hub the apps started, and whatever else of this installation still runs.
-  void EndLeftovers() const { testing::EndProgramsOf(home_); }
-
-  std::string FileText(const std::string& name) const {
-    std::ifstream in(home_ / name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string WaitForFileText(const std::string& name, const std::string& text) const {
-    WaitFor([&] { return FileText(name) == text; }, 15s);
-    return FileText(name);
-  }
-
-  void Screenshot(const std::string& name) {
-    const fs::path file = fs::path(BV_GUI_SHOTS_DIR) / (name + ".png");
-    fs::remove(file);
-    std::system(("import -window root " + file.string() + " 2>/dev/null").c_str());
-    EXPECT_GT(fs::exists(file) ? fs::file_size(file) : 0, 100u) << file;  // all black: ~250
-  }
+  // Some of these screens show no window at all.
+  void Screenshot(const std::string& name) { ProgramFixture::Screenshot(name, 100); }
 
   // A script for the hub's system layer, sent as an app would.
   void RunInHub(const std::string& script) {
     ipc::TShareMemoryManage talk;
     ASSERT_TRUE(talk.OpenOrCreate(u"mainapp"));
     talk.Send(u"mainapp", u"call", Utf8ToText(script));
-    const auto until = std::chrono::steady_clock::now() + 500ms;
-    loop_.RunUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    Pump(500ms);
   }
-
-  fs::path root_;
-  fs::path home_;
-  HeadlessUiLoop loop_;
 };
 
 TEST_F(TrayGui, TrayMenuListsAppsAndEntriesAndRunsTheirClicks) {
@@ -314,19 +252,11 @@ class AppWindowGui : public TrayGui {
   };
   // The app's window: the widest of that name (menus are windows of the program too).
   Place FindWindow() {
-    std::istringstream ids(Capture("xdotool search --onlyvisible --name '^Brivet' 2>/dev/null"));
     Place best;
     int bestWidth = 0;
-    for (std::string id; ids >> id;) {
-      std::istringstream out(Capture("xdotool getwindowgeometry --shell " + id));
-      Place place{id};
-      int width = 0;
-      for (std::string line; std::getline(out, line);) {
-        if (line.starts_with("X=")) place.pageX = std::stoi(line.substr(2));
-        if (line.starts_with("Y=")) place.pageY = std::stoi(line.substr(2)) + 30;  // the caption
-        if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
-      }
-      if (width > bestWidth) best = place, bestWidth = width;
+    for (const std::string& id : testing::VisibleWindows()) {
+      const testing::Geometry g = testing::WindowGeometry(id);
+      if (g.width > bestWidth) best = {id, g.x, g.y + 30}, bestWidth = g.width;  // the caption
     }
     return best;
   }

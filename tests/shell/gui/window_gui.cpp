@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "browser/jscript_array.h"
+#include "desktop_tools.h"
 #include "program_fixture.h"
 #include "running_program.h"
 
@@ -21,26 +22,9 @@ using namespace std::chrono_literals;
 
 using testing::kStartTimeout;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-// Runs a shell command line; its standard output.
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-      out.append(chunk, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using testing::Capture;
+using testing::ReadText;
+using testing::WriteText;
 
 class WindowGui : public testing::ProgramFixture {
  protected:
