@@ -203,6 +203,7 @@ TEST(Runner, StoppingTheParentStopsAChildWhoseNameWasTaken) {
   std::lock_guard lock(mutex);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_TRUE(made[0]->WaitEnded(10000)) << "the replaced child still runs";
+  EXPECT_TRUE(made[1]->WaitEnded(10000));  // no runner thread may outlive the test
 }
 
 // A child made without starting it lives until it is started (here through a host function
