@@ -114,12 +114,12 @@ void WaitForChild(TDoScript& runner, const std::shared_ptr<TDoScript>& child) {
 
 Value WaitThread(HostCall& call, TDoScript& runner) {
   const UString name = ArgText(call, 0);
-  if (!runner.HasChildren()) return Value();
   if (!name.empty()) {
     if (auto child = runner.FindChild(name)) WaitForChild(runner, child);
     return Value();
   }
-  while (!runner.Terminated() && runner.HasChildren()) {
+  // Children whose names were taken by later ones count too: this script started them.
+  while (!runner.Terminated()) {
     std::shared_ptr<TDoScript> child = runner.FirstRunningChild();
     if (!child) break;
     WaitForChild(runner, child);

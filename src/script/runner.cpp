@@ -185,6 +185,9 @@ void TDoScript::AddChild(const UString& key, const std::shared_ptr<TDoScript>& c
   std::lock_guard lock(linksMutex_);
   for (auto& entry : children_) {
     if (entry.first == key) {
+      std::erase_if(replacedChildren_, [](const auto& weak) { return weak.expired(); });
+      if (!entry.second.expired() && entry.second.lock() != child)
+        replacedChildren_.push_back(entry.second);
       entry.second = child;
       return;
     }
@@ -201,10 +204,13 @@ std::shared_ptr<TDoScript> TDoScript::FindChild(UStringView key) const {
 
 std::shared_ptr<TDoScript> TDoScript::FirstRunningChild() const {
   std::lock_guard lock(linksMutex_);
-  for (const auto& entry : children_) {
-    auto child = entry.second.lock();
-    if (child && child->Started() && !child->Ended()) return child;
-  }
+  auto running = [](const std::shared_ptr<TDoScript>& child) {
+    return child && child->Started() && !child->Ended();
+  };
+  for (const auto& entry : children_)
+    if (auto child = entry.second.lock(); running(child)) return child;
+  for (const auto& weak : replacedChildren_)
+    if (auto child = weak.lock(); running(child)) return child;
   return nullptr;
 }
 
@@ -220,6 +226,10 @@ void TDoScript::DetachChild(const TDoScript& child) {
     auto live = entry.second.lock();
     return !live || live.get() == &child;
   });
+  std::erase_if(replacedChildren_, [&child](const auto& weak) {
+    auto live = weak.lock();
+    return !live || live.get() == &child;
+  });
   for (auto it = unstartedChildren_.begin(); it != unstartedChildren_.end(); ++it) {
     if (it->get() == &child) {
       held = std::move(*it);
@@ -227,11 +237,6 @@ void TDoScript::DetachChild(const TDoScript& child) {
       break;
     }
   }
-}
-
-bool TDoScript::HasChildren() const {
-  std::lock_guard lock(linksMutex_);
-  return !children_.empty();
 }
 
 void TDoScript::ReleaseObject(int32_t id) {
@@ -259,6 +264,8 @@ void TDoScript::StopRunner() {
   {
     std::lock_guard lock(linksMutex_);
     for (auto& [key, weak] : children_)
+      if (auto child = weak.lock()) children.push_back(child);
+    for (auto& weak : replacedChildren_)
       if (auto child = weak.lock()) children.push_back(child);
   }
   for (auto& child : children) {
@@ -530,6 +537,8 @@ void TDoScript::EndRunner() {
         break;
       }
     }
+    std::erase_if(parent->replacedChildren_,
+                  [this](const auto& weak) { return weak.lock().get() == this; });
   }
   {
     std::lock_guard lock(objectsMutex_);

@@ -67,12 +67,12 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   int32_t Id() const { return id_; }
   script::Interpreter& Interpreter() { return *interpreter_; }
   std::shared_ptr<TDoScript> Parent() const;
-  // Registers a child under `key` (replacing an entry of the same key).
+  // Registers a child under `key` (replacing an entry of the same key; the child it replaces is
+  // no longer found by name but is still waited for and stopped with this runner).
   void AddChild(const UString& key, const std::shared_ptr<TDoScript>& child);
   std::shared_ptr<TDoScript> FindChild(UStringView key) const;
-  // The first child that has been started and not yet ended.
+  // The first child, named or replaced, that has been started and not yet ended.
   std::shared_ptr<TDoScript> FirstRunningChild() const;
-  bool HasChildren() const;
   // Keeps a child that was made without starting it alive until it is started or this runner
   // ends (nothing else owns a runner before it runs).
   void HoldUnstartedChild(const std::shared_ptr<TDoScript>& child);
@@ -166,6 +166,7 @@ class TDoScript : public THttpThread, public std::enable_shared_from_this<TDoScr
   mutable std::mutex linksMutex_;  // the parent link and the children
   std::weak_ptr<TDoScript> parent_;
   std::vector<std::pair<UString, std::weak_ptr<TDoScript>>> children_;
+  std::vector<std::weak_ptr<TDoScript>> replacedChildren_;  // entries taken by a later child
   std::vector<std::shared_ptr<TDoScript>> unstartedChildren_;
   UString loadError_;  // a script file that cannot be run (a damaged container)
 

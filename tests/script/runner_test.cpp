@@ -90,13 +90,16 @@ TEST(Runner, ChildrenCallBackIntoTheParentsThread) {
       u"var log = '';\r\n"
       u"function onStart(id) { log = log + 's'; }\r\n"
       u"function onOver(id) { log = log + 'o'; }\r\n"
-      u"for (var i = 0; i < 5; i++) runthread(\"#language js\\r\\nsleep(5);\", 'c' + i, "
+      u"runthread(\"#language js\\r\\nsleep(100);\", 'c0', 'onStart', 'onOver');\r\n"
+      u"for (var i = 1; i < 5; i++) runthread(\"#language js\\r\\nsleep(5);\", 'c' + i, "
       u"'onStart', 'onOver');\r\n"
-      u"runthread(\"#language js\\r\\n\", 'c0', 'onStart', 'onOver');\r\n"  // replaces c0's entry
+      // Takes c0's entry; the slower child it replaced is still waited for.
+      u"runthread(\"#language js\\r\\n\", 'c0', 'onStart', 'onOver');\r\n"
       u"waitthread('unknown');\r\n"
       u"waitthread();\r\n"
       u"echo(log.length);");
-  // Every child called back at its start and end; waitthread returned after the calls ran.
+  // Every child called back at its start and end, the replaced one too; waitthread returned
+  // after the calls ran.
   EXPECT_EQ(o.output, std::vector<UString>{u"12"});
 }
 
@@ -144,6 +147,30 @@ TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
   for (const auto& runner : made) {
     EXPECT_TRUE(runner->WaitEnded(10000)) << TextToUtf8(runner->ThreadName) << " still runs";
   }
+}
+
+TEST(Runner, StoppingTheParentStopsAChildWhoseNameWasTaken) {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<TDoScript>> made;
+  auto parent = TDoScript::Create(
+      u"#language js\r\n"
+      u"runthread(\"#language js\\r\\nwhile (true) {}\", 'c');\r\n"
+      u"runthread(\"#language js\\r\\n\", 'c');\r\n"
+      u"stop();");
+  parent->OnCreateThread = [&](UStringView pathOrText, UStringView name,
+                               const std::shared_ptr<TDoScript>& owner, UStringView onOver,
+                               UStringView onStart) {
+    auto child = TDoScript::Create(pathOrText, owner, onOver, onStart, name);
+    std::lock_guard lock(mutex);
+    made.push_back(child);
+    return child;
+  };
+  RunToEnd(parent, nullptr, 20000);
+  ASSERT_TRUE(parent->Ended());
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[0]->WaitEnded(10000)) << "the replaced child still runs";
+  EXPECT_TRUE(made[1]->WaitEnded(10000));  // no runner thread may outlive the test
 }
 
 // A child made without starting it lives until it is started (here through a host function
