@@ -146,8 +146,7 @@ TEST_F(HubGui, TwoAppsShareOneHubWhichFrontsStartsAndClosesThem) {
   const std::optional<std::string> adopted = novel.WaitForLine("hub: adopted by ", kStartTimeout);
   ASSERT_TRUE(adopted) << "the app started no hub, or the hub never adopted it";
   hubPid_ = std::stoi(*adopted);
-  std::ifstream cmdline("/proc/" + *adopted + "/cmdline");
-  std::string hubCommand((std::istreambuf_iterator<char>(cmdline)), {});
+  const std::string hubCommand = testing::CommandLineOf("/proc/" + *adopted);
   EXPECT_NE(hubCommand.find(std::string("MAINAPP", 8)), std::string::npos);
 
   testing::RunningProgram other(App("other"));

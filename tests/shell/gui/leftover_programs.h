@@ -15,9 +15,15 @@
 
 namespace bv::testing {
 
+// Empty once the process has ended; a process ending while it is read makes the read fail
+// (ESRCH), which the stream reports by throwing.
 inline std::string CommandLineOf(const std::filesystem::path& process) {
-  std::ifstream in(process / "cmdline");  // empty once the process has ended
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  try {
+    std::ifstream in(process / "cmdline");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // Ends every copy of the program started on `home` and waits (at most 5 s) until they are gone.
