@@ -103,6 +103,19 @@ TEST(Runner, ChildrenCallBackIntoTheParentsThread) {
   EXPECT_EQ(o.output, std::vector<UString>{u"12"});
 }
 
+// Keeps every child (and grandchild) the parent makes, so a test can wait for each.
+void RecordChildren(TDoScript& parent, std::vector<std::shared_ptr<TDoScript>>& made,
+                    std::mutex& mutex) {
+  parent.OnCreateThread = [&made, &mutex](UStringView pathOrText, UStringView name,
+                                          const std::shared_ptr<TDoScript>& owner,
+                                          UStringView onOver, UStringView onStart) {
+    auto child = TDoScript::Create(pathOrText, owner, onOver, onStart, name);
+    std::lock_guard lock(mutex);
+    made.push_back(child);
+    return child;
+  };
+}
+
 TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
   std::mutex mutex;
   std::vector<std::shared_ptr<TDoScript>> made;  // every child and grandchild
@@ -112,14 +125,7 @@ TEST(Runner, StopIsDepthFirstAndStoppedParentsAreNotCalled) {
       u"runthread(\"#language js\\r\\nrunthread('#language js\\\\r\\\\nwhile (true) {}', "
       u"'grandchild'); while (true) {}\", 'child', '', 'onOver');\r\n"
       u"while (true) { sleep(1); }");
-  parent->OnCreateThread = [&](UStringView pathOrText, UStringView name,
-                               const std::shared_ptr<TDoScript>& owner, UStringView onOver,
-                               UStringView onStart) {
-    auto child = TDoScript::Create(pathOrText, owner, onOver, onStart, name);
-    std::lock_guard lock(mutex);
-    made.push_back(child);
-    return child;
-  };
+  RecordChildren(*parent, made, mutex);
   // The stop comes once the grandchild runs.
   std::thread stopper;
   RunOutcome o = RunToEnd(
@@ -157,14 +163,7 @@ TEST(Runner, StoppingTheParentStopsAChildWhoseNameWasTaken) {
       u"runthread(\"#language js\\r\\nwhile (true) {}\", 'c');\r\n"
       u"runthread(\"#language js\\r\\n\", 'c');\r\n"
       u"stop();");
-  parent->OnCreateThread = [&](UStringView pathOrText, UStringView name,
-                               const std::shared_ptr<TDoScript>& owner, UStringView onOver,
-                               UStringView onStart) {
-    auto child = TDoScript::Create(pathOrText, owner, onOver, onStart, name);
-    std::lock_guard lock(mutex);
-    made.push_back(child);
-    return child;
-  };
+  RecordChildren(*parent, made, mutex);
   RunToEnd(parent, nullptr, 20000);
   ASSERT_TRUE(parent->Ended());
   std::lock_guard lock(mutex);
