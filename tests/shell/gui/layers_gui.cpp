@@ -235,9 +235,10 @@ TEST_F(LayersGui, PageMessageBoxes) {
           id += c;
           continue;
         }
-        // GTK's own helper windows are tiny; the box is not.
+        // Only a dialog: GTK's helper windows and the caption's tooltips are windows too.
         if (before.find(id + "\n") == std::string::npos &&
-            Capture("xdotool getwindowgeometry " + id).find("Geometry: 1x1") == std::string::npos)
+            Capture("xprop -id " + id + " _NET_WM_WINDOW_TYPE")
+                    .find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos)
           box = id;
         id.clear();
       }
